@@ -1,0 +1,75 @@
+#include "run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "child_process/child_process_facility.hpp"
+#include "commands.hpp"
+#include "dialog/dialog_facility.hpp"
+#include "large_stack_thread.hpp"
+#include "main_window.hpp"
+#include "opener/opener_facility.hpp"
+#include "process/process_facility.hpp"
+#include "shell/app_builder.hpp"
+#include "sidecar_child.hpp"
+#include "startup_failure.hpp"
+#include "tarvela_generated_context.hpp"
+#include "updater/updater_facility.hpp"
+
+namespace tarvela {
+
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr int kContextFailureStatus = 101;
+
+// The context carries the page assets; it is built once, on a thread with a large stack.
+shell::Context construct_context() {
+    std::optional<shell::Context> context;
+    auto ran = run_on_thread_with_stack(kContextStackBytes, [&context] {
+        try {
+            context = generated::make_context();
+        } catch (const std::exception&) {
+            std::fputs("failed to construct the application context\n", stderr);
+            std::exit(kContextFailureStatus);
+        }
+    });
+    if (!ran) fail_startup("unable to create thread with 8MiB stack", ran.error().message);
+    return std::move(*context);
+}
+
+shell::Result<void> set_up(shell::AppHandle& app) {
+    // 1-2. The local engine and its output relay start here (see the engine supervisor).
+    // 3-4. The main window; the download handler will hold its own handle to the application.
+    if (auto created = app.create_window(main_window_spec()); !created)
+        fail_startup("failed to build main window", created.error().message);
+    return {};
+}
+
+void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
+    if (event.kind != shell::RunEventKind::Exit) return;
+    // Stopping at exit reports nothing: the application ends regardless.
+    (void)stop_sidecar(app.state<SidecarChild>());
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    shell::AppBuilder builder(shell::builder_options_from_args(argc, argv));
+    builder.facility(shell::facilities::make_opener())
+        .facility(shell::facilities::make_child_process())
+        .facility(shell::facilities::make_dialog())
+        .facility(shell::facilities::make_updater())
+        .facility(shell::facilities::make_process());
+    builder.manage(std::make_shared<SidecarChild>());
+    builder.commands(make_commands());
+    builder.setup(set_up);
+
+    auto app = builder.build(construct_context());
+    if (!app) fail_startup("error while building the application", app.error().message);
+    return app->run(on_run_event);
+}
+
+}  // namespace tarvela

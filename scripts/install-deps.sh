@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what the build, the application and the tests need on Debian 12, skipping what is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  # application
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsodium-dev libbrotli-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libzip-dev libcpp-httplib-dev libpng-dev
+  # pages
+  nodejs npm
+  # tests
+  libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
+  binutils-mingw-w64-x86-64 minisign fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  # node may come from elsewhere than Debian's package; any working node and npm will do.
+  if [[ $p == nodejs ]] && command -v node >/dev/null; then continue; fi
+  if [[ $p == npm ]] && command -v npm >/dev/null; then continue; fi
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $EUID -ne 0 ]] && sudo="sudo"
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Page dependencies, pinned by the committed lock files.
+for dir in viewer tests/pages; do
+  if [[ -f $dir/package-lock.json ]]; then (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error); fi
+done

@@ -1,0 +1,55 @@
+#include "web_window.hpp"
+
+namespace shell::gtk {
+
+WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
+                     const std::string& start_url, bool controlled_by_automation, Hooks hooks)
+    : label_(spec.label), hooks_(std::move(hooks)) {
+    window_ = gtk_application_window_new(application);
+    gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), spec.inner_size.width, spec.inner_size.height);
+    if (spec.min_inner_size) {
+        GdkGeometry hints{};
+        hints.min_width = spec.min_inner_size->width;
+        hints.min_height = spec.min_inner_size->height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                         "is-controlled-by-automation", controlled_by_automation,
+                                         nullptr));
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+    destroy_ = SignalConnection(window_, g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this));
+    view_close_ = SignalConnection(view_, g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this));
+
+    webkit_web_view_load_uri(view_, start_url.c_str());
+    gtk_widget_show_all(window_);
+}
+
+WebWindow::~WebWindow() {
+    destroy_.reset();
+    view_close_.reset();
+    if (window_) gtk_widget_destroy(window_);
+}
+
+void WebWindow::close() {
+    if (window_) gtk_window_close(GTK_WINDOW(window_));
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->destroy_.reset();
+    window->view_close_.reset();
+    window->window_ = nullptr;
+    window->view_ = nullptr;
+    if (window->hooks_.closed) window->hooks_.closed(window);
+}
+
+// A page's window.close() and the end of an automation session arrive here.
+void WebWindow::on_view_close(WebKitWebView*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    if (window->window_) gtk_widget_destroy(window->window_);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,43 @@
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "gobject_ptr.hpp"
+#include "shell/window.hpp"
+
+namespace shell::gtk {
+
+// One top-level window holding one web view. The window owns itself on screen; this object
+// watches it and reports when it has gone.
+class WebWindow {
+public:
+    struct Hooks {
+        std::function<void(WebWindow*)> closed;
+    };
+
+    WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
+              const std::string& start_url, bool controlled_by_automation, Hooks hooks);
+    ~WebWindow();
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    const std::string& label() const { return label_; }
+    WebKitWebView* view() const { return view_; }
+    void close();
+
+private:
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static void on_view_close(WebKitWebView* view, gpointer self);
+
+    std::string label_;
+    Hooks hooks_;
+    GtkWidget* window_ = nullptr;   // owned by GTK's toplevel list while it is on screen
+    WebKitWebView* view_ = nullptr;  // owned by the window
+    SignalConnection destroy_;
+    SignalConnection view_close_;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,15 @@
+#pragma once
+#include <memory>
+
+#include "shell/facility.hpp"
+
+namespace shell::facilities {
+
+class OpenerFacility final : public Facility {
+public:
+    std::string_view name() const override { return "opener"; }
+};
+
+inline std::unique_ptr<Facility> make_opener() { return std::make_unique<OpenerFacility>(); }
+
+}  // namespace shell::facilities

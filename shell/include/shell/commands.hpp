@@ -1,0 +1,43 @@
+#pragma once
+// The application's own commands, callable from pages through the bridge. A call is recognised by
+// its exact name; any other name is answered as a command that does not exist.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.hpp"
+
+namespace shell {
+
+class AppHandle;
+
+struct CallerInfo {
+    std::string origin;        // "app://localhost", "http://127.0.0.1:47821", ...
+    std::string window_label;  // "main"
+};
+
+struct Invocation {
+    AppHandle& app;
+    const nlohmann::json& args;
+    const CallerInfo& caller;
+};
+
+using CommandResult = Result<nlohmann::json>;
+using CommandHandler = std::function<CommandResult(const Invocation&)>;
+
+inline constexpr std::string_view kCommandNotFound = "command_not_found";
+
+class CommandDispatcher {
+public:
+    CommandDispatcher& add(std::string name, CommandHandler handler);
+    bool contains(std::string_view name) const;
+    CommandResult dispatch(std::string_view name, const Invocation& invocation) const;
+
+private:
+    std::map<std::string, CommandHandler, std::less<>> handlers_;
+};
+
+}  // namespace shell

@@ -1,0 +1,63 @@
+#pragma once
+// The contract between the portable shell and one platform backend (GTK + WebKitGTK today,
+// WebView2 later). The backend is chosen at compile time: each backend library defines
+// make_platform_backend(). Nothing here names a platform type.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/assets.hpp"
+#include "shell/context.hpp"
+#include "shell/result.hpp"
+#include "shell/window.hpp"
+
+namespace shell::platform {
+
+struct AssetResponse {
+    int status = 200;
+    std::string mime_type;
+    Bytes body;
+};
+
+// Serves one request of the asset origin; called with the URL's path ("/", "/main.js", ...).
+using AssetHandler = std::function<AssetResponse(std::string_view path)>;
+
+struct BackendOptions {
+    std::string identifier;  // reverse-domain identity: data directories, the OS's app id
+    std::string asset_scheme = "app";
+    std::string asset_host = "localhost";
+    AssetHandler assets;
+    WindowIcon default_window_icon;
+    bool automation = false;  // accept a WebDriver session on the main view
+};
+
+// What the loop reports to the portable application, always on the main thread.
+class LoopEvents {
+public:
+    virtual ~LoopEvents() = default;
+    virtual void ready() = 0;
+    virtual void exit_requested(int exit_code) = 0;
+    virtual void window_event(std::string_view label) = 0;
+    virtual void exit(int exit_code) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Result<void> initialize(const BackendOptions& options) = 0;
+    // Blocks on the main thread until the loop ends; returns the process's exit status.
+    virtual int run(LoopEvents& events) = 0;
+    virtual Result<void> create_window(const WindowSpec& spec) = 0;
+    // Runs a function on the main thread, from any thread.
+    virtual void post(std::function<void()> task) = 0;
+    // Closes every window and ends the loop.
+    virtual void quit(int exit_code) = 0;
+    // Diagnostics that a developer can switch on; silent by default.
+    virtual void debug(std::string_view message) = 0;
+};
+
+std::unique_ptr<Backend> make_platform_backend();
+
+}  // namespace shell::platform

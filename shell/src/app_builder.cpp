@@ -1,0 +1,86 @@
+#include "shell/app_builder.hpp"
+
+#include <string_view>
+
+#include "app_core.hpp"
+#include "shell/platform/backend.hpp"
+
+namespace shell {
+
+namespace {
+
+platform::AssetResponse serve_asset(const AssetTable& assets, std::string_view path) {
+    auto found = resolve_asset(assets, path);
+    if (!found) return {404, "text/plain", {}};
+    auto mime = mime_type_for(path, found->bytes);
+    return {200, std::move(mime), std::move(found->bytes)};
+}
+
+Result<nlohmann::json> facility_settings(const Context& context, std::string_view facility) {
+    auto text = context.config.facility_settings(facility);
+    if (text.empty()) return nlohmann::json();
+    auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded())
+        return make_error("malformed_facility_settings",
+                          "the settings section of facility " + std::string(facility) + " is malformed");
+    return parsed;
+}
+
+}  // namespace
+
+BuilderOptions builder_options_from_args(int argc, const char* const* argv) {
+    BuilderOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--automation") options.automation = true;
+    return options;
+}
+
+AppBuilder::AppBuilder(BuilderOptions options)
+    : options_(options), states_(std::make_shared<StateRegistry>()) {}
+AppBuilder::~AppBuilder() = default;
+AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
+AppBuilder& AppBuilder::operator=(AppBuilder&&) noexcept = default;
+
+AppBuilder& AppBuilder::facility(std::unique_ptr<Facility> facility) {
+    facilities_.push_back(std::move(facility));
+    return *this;
+}
+
+AppBuilder& AppBuilder::commands(CommandDispatcher dispatcher) {
+    commands_ = std::move(dispatcher);
+    return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupStep step) {
+    setup_ = std::move(step);
+    return *this;
+}
+
+Result<App> AppBuilder::build(Context context, std::unique_ptr<platform::Backend> backend) {
+    auto core = std::make_shared<detail::AppCore>();
+    core->context = std::move(context);
+    core->states = states_;
+    core->commands = std::move(commands_);
+    core->setup = std::move(setup_);
+    core->backend = std::move(backend);
+    core->runtime = std::make_unique<AsyncRuntime>();
+
+    platform::BackendOptions options;
+    options.identifier = std::string(core->context.config.identifier);
+    options.default_window_icon = core->context.default_window_icon;
+    options.automation = options_.automation;
+    // The table lives in the core, which outlives the backend that calls this.
+    const AssetTable* assets = &core->context.assets;
+    options.assets = [assets](std::string_view path) { return serve_asset(*assets, path); };
+    if (auto ready = core->backend->initialize(options); !ready) return ready.error();
+
+    for (auto& facility : facilities_) {
+        auto settings = facility_settings(core->context, facility->name());
+        if (!settings) return settings.error();
+        if (auto done = facility->initialize({core->context, *settings}); !done) return done.error();
+    }
+    core->facilities = std::move(facilities_);
+    return App(std::move(core));
+}
+
+}  // namespace shell

@@ -1,0 +1,115 @@
+// Starts the real application under WebKitWebDriver, each test with a fresh profile.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Session } from "./webdriver.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+export const appBinary = () => {
+  const binary = process.env.TARVELA_APP;
+  if (!binary || !existsSync(binary)) throw new Error("TARVELA_APP must name the built tarvela-desktop");
+  return binary;
+};
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+async function waitForDriver(baseUrl, driver) {
+  const end = Date.now() + 15000;
+  while (Date.now() < end) {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
+    try {
+      const r = await fetch(`${baseUrl}/status`);
+      if (r.ok) return;
+    } catch {}
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+export class RunningApp {
+  static async start({ env = {} } = {}) {
+    if (!process.env.DISPLAY) throw new Error("end-to-end tests need a display (run them under xvfb-run)");
+    const dir = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-"));
+    const port = await freePort();
+    const driverEnv = {
+      ...process.env,
+      TARVELA_E2E_APP: appBinary(),
+      TARVELA_E2E_DIR: dir,
+      XDG_DATA_HOME: path.join(dir, "data"),
+      XDG_CACHE_HOME: path.join(dir, "cache"),
+      XDG_CONFIG_HOME: path.join(dir, "config"),
+      G_MESSAGES_DEBUG: "shell",
+      ...env,
+    };
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: driverEnv, stdio: ["ignore", "pipe", "pipe"] });
+    let driverLog = "";
+    driver.stdout.on("data", (d) => (driverLog += d));
+    driver.stderr.on("data", (d) => (driverLog += d));
+    const baseUrl = `http://127.0.0.1:${port}`;
+    await waitForDriver(baseUrl, driver);
+    const session = await Session.create(baseUrl, {
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: path.join(here, "run-app.sh"), args: ["--automation"] },
+      },
+    });
+    return new RunningApp(dir, driver, session, () => driverLog);
+  }
+
+  constructor(dir, driver, session, driverLog) {
+    this.dir = dir;
+    this.driver = driver;
+    this.session = session;
+    this.driverLog = driverLog;
+  }
+
+  get pid() { return Number(readFileSync(path.join(this.dir, "app.pid"), "utf8")); }
+  log() { return existsSync(path.join(this.dir, "app.log")) ? readFileSync(path.join(this.dir, "app.log"), "utf8") : ""; }
+
+  // Resolves with the application's exit status once it has ended.
+  async exitStatus(timeout = 15000) {
+    const file = path.join(this.dir, "app.status");
+    const end = Date.now() + timeout;
+    while (!existsSync(file) || readFileSync(file, "utf8").trim() === "") {
+      if (Date.now() > end) throw new Error(`the application did not end; log:\n${this.log()}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return Number(readFileSync(file, "utf8").trim());
+  }
+
+  // X11 window ids of top-level windows with this exact title.
+  windowsTitled(title) {
+    try {
+      return execFileSync("xdotool", ["search", "--name", `^${title}$`], { encoding: "utf8" }).trim().split("\n").filter(Boolean);
+    } catch {
+      return [];
+    }
+  }
+
+  windowGeometry(id) {
+    const out = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" });
+    return Object.fromEntries(out.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+  }
+
+  async stop() {
+    await this.session.delete();
+    try {
+      process.kill(this.pid, "SIGKILL");
+    } catch {}
+    this.driver.kill("SIGTERM");
+    await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once("exit", r)));
+    if (!process.env.TARVELA_E2E_KEEP) rmSync(this.dir, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Started by WebKitWebDriver in place of the application: runs the real executable, keeps its
+# output, and records its process id and exit status for the test.
+"$TARVELA_E2E_APP" "$@" >>"$TARVELA_E2E_DIR/app.log" 2>&1 &
+child=$!
+echo "$child" >"$TARVELA_E2E_DIR/app.pid"
+wait "$child"
+echo $? >"$TARVELA_E2E_DIR/app.status"

@@ -1,0 +1,62 @@
+// The real application under Xvfb: its main window, the asset origin and a clean exit.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { RunningApp } from "./lib/app.mjs";
+
+const exitEvents = (log) => log.split("\n").filter((l) => /run event: Exit$/.test(l)).length;
+
+test("main window shows the Shell page from the asset origin and closing it ends the process", async () => {
+  const app = await RunningApp.start();
+  try {
+    const { session } = app;
+    await session.waitFor("return document.readyState === 'complete'");
+
+    assert.equal(await session.url(), "app://localhost/index.html");
+    assert.equal(await session.execute("return location.origin"), "app://localhost");
+    assert.equal(await session.execute("return window.isSecureContext"), true);
+    assert.deepEqual(await session.execute("return [window.innerWidth, window.innerHeight]"), [1400, 900]);
+
+    const windows = app.windowsTitled("Tarvela Desktop");
+    assert.equal(windows.length, 1, "one top-level window titled Tarvela Desktop");
+    const geometry = app.windowGeometry(windows[0]);
+    assert.deepEqual([geometry.WIDTH, geometry.HEIGHT], [1400, 900]);
+
+    const viewer = await session.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      fetch("/viewer/").then(async (r) => done({
+        status: r.status,
+        type: r.headers.get("content-type"),
+        csp: r.headers.get("content-security-policy"),
+        body: await r.text(),
+      })).catch((e) => done({ error: String(e) }));`);
+    assert.equal(viewer.status, 200);
+    assert.equal(viewer.type, "text/html");
+    assert.equal(viewer.csp, null);
+    assert.match(viewer.body, /<title>Lumbra<\/title>/);
+
+    // The viewer frame loaded the same document from the same origin.
+    const frame = await session.find("#viewer-frame");
+    await session.switchToFrame(frame);
+    await session.waitFor("return document.readyState === 'complete'");
+    assert.equal(await session.execute("return location.href"), "app://localhost/viewer/index.html");
+    await session.switchToParent();
+
+    await session.closeWindow().catch(() => undefined);
+    assert.equal(await app.exitStatus(), 0);
+    assert.equal(exitEvents(app.log()), 1, app.log());
+  } finally {
+    await app.stop();
+  }
+});
+
+test("SIGTERM ends the application through one exit event", async () => {
+  const app = await RunningApp.start();
+  try {
+    await app.session.waitFor("return document.readyState === 'complete'");
+    process.kill(app.pid, "SIGTERM");
+    assert.equal(await app.exitStatus(), 0);
+    assert.equal(exitEvents(app.log()), 1, app.log());
+  } finally {
+    await app.stop();
+  }
+});
