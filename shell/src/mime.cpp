@@ -43,7 +43,11 @@ bool looks_like_html(ByteView data) {
     return false;
 }
 
+// The path is read the way resolve_asset reads it, so that "/main.js/" or "/main.js?v=2" is
+// typed like the "/main.js" it is served from.
 std::string lowercase_extension(std::string_view path) {
+    path = path.substr(0, path.find_first_of("?#"));
+    if (path.ends_with('/')) path.remove_suffix(1);
     const auto slash = path.rfind('/');
     const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = name.rfind('.');

@@ -9,33 +9,44 @@ test("asset origin answers pages by the resolution rules with content-first type
   try {
     const { session } = app;
     await session.waitFor("return document.readyState === 'complete'");
+    // requested path, the key whose bytes must come back, the announced type
     const cases = [
-      // path, status, type, a fragment of the body that identifies the document
-      ["/", 200, "text/html", "<title>Tarvela Desktop</title>"],
-      ["/index.html", 200, "text/html", "<title>Tarvela Desktop</title>"],
-      ["/viewer", 200, "text/html", "<title>Lumbra</title>"],
-      ["/viewer/", 200, "text/html", "<title>Lumbra</title>"],
-      ["/no/such/script.js", 200, "text/html", "<title>Tarvela Desktop</title>"],
-      ["/main.js", 200, "text/javascript", "Shell page script"],
-      ["/styles.css", 200, "text/css", ".viewer-frame"],
-      ["/%76iewer/index.html", 200, "text/html", "<title>Lumbra</title>"],
-      ["/viewer%2Findex.html", 200, "text/html", "<title>Lumbra</title>"],
+      ["/", "/index.html", "text/html"],
+      ["", "/index.html", "text/html"],
+      ["/index.html", "/index.html", "text/html"],
+      ["/index", "/index.html", "text/html"],
+      ["/viewer", "/viewer/index.html", "text/html"],
+      ["/viewer/", "/viewer/index.html", "text/html"],
+      ["/no/such/script.js", "/index.html", "text/html"],
+      ["/no/such/style.css", "/index.html", "text/html"],
+      ["/main.js", "/main.js", "text/javascript"],
+      ["/styles.css", "/styles.css", "text/css"],
+      ["/%76iewer/index.html", "/viewer/index.html", "text/html"],
+      ["/viewer%2Findex.html", "/viewer/index.html", "text/html"],
     ];
     const results = await session.executeAsync(`
       const done = arguments[arguments.length - 1];
-      Promise.all(arguments[0].map(async (p) => {
+      const get = async (p) => {
         const r = await fetch(p);
-        return [p, r.status, r.headers.get("content-type"), await r.text(), r.headers.get("content-security-policy")];
-      })).then(done, (e) => done(String(e)));`, cases.map((c) => c[0]));
+        return { status: r.status, type: r.headers.get("content-type"),
+                 csp: r.headers.get("content-security-policy"), body: await r.text() };
+      };
+      Promise.all(arguments[0].map(async ([path, key]) => [await get(path), await get(key)]))
+        .then(done, (e) => done(String(e)));`, cases);
     assert.ok(Array.isArray(results), String(results));
-    for (const [[path, status, type, fragment], [, gotStatus, gotType, body, csp]] of cases.map((c, i) => [c, results[i]])) {
-      assert.equal(gotStatus, status, path);
-      assert.equal(gotType, type, path);
-      assert.ok(body.includes(fragment), `${path} body`);
-      assert.equal(csp, null, `${path} carries no content security policy`);
-    }
+    cases.forEach(([path, key, type], i) => {
+      const [got, reference] = results[i];
+      assert.equal(got.status, 200, path);
+      assert.equal(got.type, type, path);
+      assert.equal(got.csp, null, `${path} carries no content security policy`);
+      assert.ok(got.body.length > 0, path);
+      assert.equal(got.body, reference.body, `${path} serves ${key}`);
+    });
+    const shell = results[0][0].body;
+    const viewer = results[4][0].body;
+    assert.notEqual(shell, viewer);
     // The Shell document is served byte for byte, CRLF line breaks included.
-    assert.ok(results[1][3].includes("\r\n"));
+    assert.ok(shell.includes("\r\n"));
   } finally {
     await app.stop();
   }

@@ -21,18 +21,19 @@ test("main window shows the Shell page from the asset origin and closing it ends
     const geometry = app.windowGeometry(windows[0]);
     assert.deepEqual([geometry.WIDTH, geometry.HEIGHT], [1400, 900]);
 
+    // A page script fetching /viewer/ gets the viewer document.
     const viewer = await session.executeAsync(`
       const done = arguments[arguments.length - 1];
-      fetch("/viewer/").then(async (r) => done({
-        status: r.status,
-        type: r.headers.get("content-type"),
-        csp: r.headers.get("content-security-policy"),
-        body: await r.text(),
-      })).catch((e) => done({ error: String(e) }));`);
-    assert.equal(viewer.status, 200);
-    assert.equal(viewer.type, "text/html");
-    assert.equal(viewer.csp, null);
-    assert.match(viewer.body, /<title>Lumbra<\/title>/);
+      const get = (p) => fetch(p).then(async (r) => ({
+        status: r.status, type: r.headers.get("content-type"), body: await r.text() }));
+      Promise.all([get("/viewer/"), get("/viewer/index.html"), get("/index.html")])
+        .then(done, (e) => done({ error: String(e) }));`);
+    assert.ok(Array.isArray(viewer), JSON.stringify(viewer));
+    const [dir, doc, shellDoc] = viewer;
+    assert.equal(dir.status, 200);
+    assert.equal(dir.type, "text/html");
+    assert.equal(dir.body, doc.body);
+    assert.notEqual(dir.body, shellDoc.body);
 
     // The viewer frame loaded the same document from the same origin.
     const frame = await session.find("#viewer-frame");

@@ -15,7 +15,6 @@
 #include "shell/app_builder.hpp"
 #include "sidecar_child.hpp"
 #include "startup_failure.hpp"
-#include "tarvela_generated_context.hpp"
 #include "updater/updater_facility.hpp"
 
 namespace tarvela {
@@ -26,11 +25,11 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 constexpr int kContextFailureStatus = 101;
 
 // The context carries the page assets; it is built once, on a thread with a large stack.
-shell::Context construct_context() {
+shell::Context construct_context(ContextFactory make_context) {
     std::optional<shell::Context> context;
-    auto ran = run_on_thread_with_stack(kContextStackBytes, [&context] {
+    auto ran = run_on_thread_with_stack(kContextStackBytes, [&context, make_context] {
         try {
-            context = generated::make_context();
+            context = make_context();
         } catch (const std::exception&) {
             std::fputs("failed to construct the application context\n", stderr);
             std::exit(kContextFailureStatus);
@@ -56,7 +55,7 @@ void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, ContextFactory make_context) {
     shell::AppBuilder builder(shell::builder_options_from_args(argc, argv));
     builder.facility(shell::facilities::make_opener())
         .facility(shell::facilities::make_child_process())
@@ -67,7 +66,7 @@ int run(int argc, char** argv) {
     builder.commands(make_commands());
     builder.setup(set_up);
 
-    auto app = builder.build(construct_context());
+    auto app = builder.build(construct_context(make_context));
     if (!app) fail_startup("error while building the application", app.error().message);
     return app->run(on_run_event);
 }

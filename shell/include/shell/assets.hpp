@@ -47,7 +47,8 @@ std::optional<ResolvedAsset> resolve_asset(const AssetTable& table, std::string_
 std::string percent_decode_lossy(std::string_view text);
 
 // The content decides where it carries a known signature (PNG, WebAssembly, HTML); otherwise the
-// extension of the requested path does.
+// extension of the requested path does, read as resolve_asset reads it (no query or fragment,
+// one trailing "/" dropped).
 std::string mime_type_for(std::string_view path, std::span<const std::uint8_t> content);
 
 // Brotli helpers shared by the build step, the table and its tests.

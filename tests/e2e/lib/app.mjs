@@ -110,6 +110,11 @@ export class RunningApp {
     } catch {}
     this.driver.kill("SIGTERM");
     await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once("exit", r)));
-    if (!process.env.TARVELA_E2E_KEEP) rmSync(this.dir, { recursive: true, force: true });
+    // The web view's helper processes may still be flushing caches for a moment.
+    if (!process.env.TARVELA_E2E_KEEP) {
+      try {
+        rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch {}
+    }
   }
 }

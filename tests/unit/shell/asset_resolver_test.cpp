@@ -37,6 +37,19 @@ struct ResolveCase {
     std::string_view mime;
 };
 
+// Case values name the tests: printable ASCII as is, other bytes as \xNN.
+void print_escaped(std::string_view text, std::ostream* os) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F)
+            *os << ch;
+        else
+            *os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+    }
+}
+
+void PrintTo(const ResolveCase& c, std::ostream* os) { print_escaped(c.request, os); }
+
 class ResolveAsset : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveAsset, ServesTheExpectedAssetWithItsType) {
@@ -97,6 +110,8 @@ struct DecodeCase {
     std::string_view decoded;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { print_escaped(c.encoded, os); }
+
 class PercentDecodeLossy : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(PercentDecodeLossy, Decodes) { EXPECT_EQ(percent_decode_lossy(GetParam().encoded), GetParam().decoded); }
@@ -108,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PercentDecodeLossy,
                                            DecodeCase{"%E2%82", "\xEF\xBF\xBD"},
                                            DecodeCase{"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                                            DecodeCase{"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                                           DecodeCase{"raw\xFFbyte", "raw\xEF\xBF\xBD" "byte"},
+                                           DecodeCase{"raw\xFF" "byte", "raw\xEF\xBF\xBD" "byte"},
                                            DecodeCase{"100%", "100%"}, DecodeCase{"%4", "%4"},
                                            DecodeCase{"%zz%4g", "%zz%4g"}, DecodeCase{"%%41", "%A"},
                                            DecodeCase{"%00", std::string_view("\0", 1)}));

@@ -37,7 +37,9 @@ TEST_F(AssetTableTest, LookupIsExactAndCaseSensitive) {
         const auto bytes = assets.table().get(c.key);
         EXPECT_EQ(assets.table().contains(c.key), c.content.has_value()) << c.key;
         ASSERT_EQ(bytes.has_value(), c.content.has_value()) << c.key;
-        if (bytes) EXPECT_EQ(as_text(*bytes), *c.content) << c.key;
+        if (bytes) {
+            EXPECT_EQ(as_text(*bytes), *c.content) << c.key;
+        }
     }
 }
 

@@ -28,6 +28,8 @@ struct RoundTripCase {
     Bytes data;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class BrotliRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // The settings every stored asset stream is made with.
@@ -45,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrotliRoundTrip,
                                            RoundTripCase{"html", text_bytes("<!doctype html><p>hola</p>")},
                                            RoundTripCase{"random_300k", random_bytes(300'000, 1)},
                                            RoundTripCase{"repetitive_1m", repeated("function f(){}\n", 70'000)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BrotliWindowBits, HeaderAnnouncesEveryWindowTheEncoderIsAskedFor) {
     const Bytes data = repeated("abc", 1000);
@@ -68,12 +70,17 @@ TEST(BrotliDecompress, RejectsDamagedStreams) {
     const Bytes stream = brotli_compress(data, 11, 22);
     ASSERT_GT(stream.size(), 8u);
 
-    const Bytes truncated(stream.begin(), stream.end() - 4);
     Bytes trailing = stream;
     trailing.push_back(0);
-    const Bytes garbage = text_bytes("this is not a brotli stream at all");
-
-    for (const Bytes* bad : {&truncated, &trailing, &garbage}) EXPECT_FALSE(brotli_decompress(*bad).has_value());
+    const struct {
+        const char* name;
+        Bytes stream;
+    } damaged[] = {
+        {"truncated", Bytes(stream.begin(), stream.end() - 4)},
+        {"trailing_byte", trailing},
+        {"not_brotli", text_bytes("this is not a brotli stream at all")},
+    };
+    for (const auto& d : damaged) EXPECT_FALSE(brotli_decompress(d.stream).has_value()) << d.name;
 }
 
 TEST(BrotliCompress, RejectsSettingsOutsideTheFormat) {

@@ -101,6 +101,8 @@ struct DecodeCase {
     Pixels rgba;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class IcoDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(IcoDecode, FirstImageBecomesStraightRgba) {
@@ -140,13 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"dib_odd_width", encode_ico({{5, 3, encode_dib(5, 3, pattern(5, 3), std::vector<bool>(15))}}), 5,
                    3, pattern(5, 3)},
         masked_dib_case()),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RejectCase {
     const char* name;
     Bytes ico;
     std::string_view message_part;
 };
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes with_byte(Bytes b, std::size_t at, std::uint8_t value) {
     b.at(at) = value;
@@ -179,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"dib_truncated", encode_ico({{4, 4, Bytes(kGoodDib.begin(), kGoodDib.begin() + 60)}}),
                                  "truncated"},
                       RejectCase{"png_corrupt", with_byte(kGoodPngIco, 6 + 16 + 20, 0xEE), "PNG"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WindowIcon, CommittedFixtureIconIs32x32WithClearCorners) {
     const auto ico = read_file(std::filesystem::path(TEST_FIXTURES_DIR) / "context_app/icons/icon.ico");

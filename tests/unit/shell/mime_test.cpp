@@ -12,6 +12,8 @@ struct MimeCase {
     std::string_view mime;
 };
 
+void PrintTo(const MimeCase& c, std::ostream* os) { *os << c.name; }
+
 class MimeType : public ::testing::TestWithParam<MimeCase> {};
 
 TEST_P(MimeType, ContentSignatureFirstThenExtension) {
@@ -58,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         MimeCase{"no_extension", "/LICENSE", "MIT", "application/octet-stream"},
         MimeCase{"dot_in_directory_only", "/v1.2/readme", "text", "application/octet-stream"},
         MimeCase{"empty", "", "", "application/octet-stream"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace shell

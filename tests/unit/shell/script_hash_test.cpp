@@ -33,7 +33,7 @@ TEST(ScriptHash, LineEndingsAreNormalisedOnlyForCrLf) {
     const Case same[] = {
         {"a\r\nb\r\n", "a\nb\n"},
         {"\r\n", "\n"},
-        {"a\r\r\nb", "a\r\nb"},  // only the CR directly before LF goes
+        {"\r\n\r\n", "\n\n"},
     };
     for (const auto& c : same)
         EXPECT_EQ(script_hash_source(bytes(c.text)), script_hash_source(bytes(c.same_as))) << c.text;
@@ -41,7 +41,8 @@ TEST(ScriptHash, LineEndingsAreNormalisedOnlyForCrLf) {
     const Case different[] = {
         {"a\rb", "a\nb"},    // a lone CR stays
         {"a\rb", "ab"},
-        {"a\n\rb", "a\nb"},  // LF CR is not a line ending pair
+        {"a\n\rb", "a\nb"},     // LF CR is not a line ending pair
+        {"a\r\r\nb", "a\nb"},  // only the CR directly before LF goes
     };
     for (const auto& c : different)
         EXPECT_NE(script_hash_source(bytes(c.text)), script_hash_source(bytes(c.same_as))) << c.text;

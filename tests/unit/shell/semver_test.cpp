@@ -14,6 +14,8 @@ struct ValidCase {
     std::vector<std::string> build;
 };
 
+void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.text; }
+
 class SemVerValid : public ::testing::TestWithParam<ValidCase> {};
 
 TEST_P(SemVerValid, ParsesIntoPartsAndPrintsBack) {

@@ -13,6 +13,8 @@ struct LossyCase {
     std::string_view expected;
 };
 
+void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.name; }
+
 class Utf8Lossy : public ::testing::TestWithParam<LossyCase> {};
 
 TEST_P(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         LossyCase{"truncated_four_then_ascii", "\xF0\x9F\x98z", R "z"},
         LossyCase{"truncated_then_valid", "\xE2\x82\xE2\x82\xAC", R "\xE2\x82\xAC"},
         LossyCase{"latin1_byte_in_path", "caf\xE9.html", "caf" R ".html"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 #undef R
 

@@ -1,0 +1,58 @@
+#pragma once
+// A reader for ISO 10303-21 exchange files (the text form of IFC models). It walks the file once
+// and hands each instance of the DATA section to a callback, so memory stays bounded by the
+// largest single instance rather than by the model.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ifc_sidecar::step {
+
+struct Value {
+    enum class Kind { Null, Derived, Integer, Real, String, Enum, Ref, Binary, List, Typed };
+    Kind kind = Kind::Null;
+    // String: the decoded text in UTF-8; Enum: the name without dots; Typed: the type name;
+    // Integer, Real, Binary: the literal as written.
+    std::string text;
+    std::uint64_t ref = 0;     // Ref: the instance number
+    std::vector<Value> items;  // List: the members; Typed: the wrapped value
+};
+
+struct Entity {
+    std::uint64_t id = 0;
+    // Upper case. A complex instance (several partial records) is named by its records joined
+    // with '+', in file order.
+    std::string type;
+    std::vector<Value> args;  // a complex instance keeps the arguments of its records in order
+    std::size_t line = 0;
+};
+
+struct Header {
+    std::vector<std::string> schemas;  // FILE_SCHEMA identifiers as written
+};
+
+// A damaged or foreign file. The message is Spanish, ready for the user, and names the line.
+class ParseError : public std::runtime_error {
+public:
+    ParseError(std::size_t line, const std::string& what);
+    std::size_t line() const noexcept { return line_; }
+
+private:
+    std::size_t line_;
+};
+
+using EntityVisitor = std::function<void(const Entity&)>;
+
+// Reads a whole exchange file. Throws ParseError at the first fault; instances already visited
+// stay visited.
+Header read(std::string_view text, const EntityVisitor& visit);
+
+// Decodes the body of a string literal (without its quotes): '' and the \X\, \X2\, \X4\ and
+// \S\ directives become UTF-8; \P?\ code page switches are dropped.
+std::string decode_string(std::string_view raw);
+
+}  // namespace ifc_sidecar::step

@@ -1,0 +1,152 @@
+// Opens the built viewer page in Debian's Chromium with no network: every request that does not
+// go to the loopback server is recorded and refused.
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+import { serveDirectory } from "./static-server.mjs";
+
+export const PROMPT = "Selecciona un elemento del modelo para ver sus propiedades.";
+// The document asks a public web-font service for its font; without network the text falls back
+// to the generic family, so this is the one outside request the page may make.
+const FONT_SERVICE = "https://fonts.googleapis.com/";
+
+export function viewerDist() {
+  const dir = process.env.TARVELA_VIEWER_DIST;
+  if (!dir || !existsSync(path.join(dir, "index.html"))) {
+    throw new Error("TARVELA_VIEWER_DIST must name the built viewer directory");
+  }
+  return dir;
+}
+
+export class ViewerPage {
+  static async open({ viewport = { width: 1280, height: 720 } } = {}) {
+    const server = await serveDirectory(viewerDist());
+    const profile = mkdtempSync(path.join(tmpdir(), "tarvela-pages-"));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+      headless: true,
+      viewport,
+      args: [
+        "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--enable-unsafe-swiftshader",
+      ],
+    });
+    const viewer = new ViewerPage(server, profile, context);
+    await context.route("**/*", (route) => {
+      const url = new URL(route.request().url());
+      if (url.hostname === "127.0.0.1") return route.continue();
+      viewer.blocked.push(url.href);
+      return route.abort("internetdisconnected");
+    });
+    const page = context.pages()[0] ?? (await context.newPage());
+    viewer.page = page;
+    page.on("console", (m) => m.type() === "error" && viewer.consoleErrors.push(m.text()));
+    page.on("pageerror", (e) => viewer.pageErrors.push(String(e)));
+    // Keeps every text the status line shows, so that the order of a load's texts can be checked.
+    await page.addInitScript(() => {
+      window.__statusLog = [];
+      document.addEventListener("DOMContentLoaded", () => {
+        const status = document.getElementById("status");
+        new MutationObserver((records) => {
+          for (const r of records) for (const n of r.addedNodes) window.__statusLog.push(n.textContent);
+        }).observe(status, { childList: true });
+      });
+    });
+    await page.goto(server.url + "index.html");
+    await page.waitForSelector("#viewer-container canvas");
+    return viewer;
+  }
+
+  constructor(server, profile, context) {
+    this.server = server;
+    this.profile = profile;
+    this.context = context;
+    this.blocked = [];
+    this.consoleErrors = [];
+    this.pageErrors = [];
+  }
+
+  // Outside requests other than the optional web font: a working offline page makes none.
+  unexpectedRequests() {
+    return this.blocked.filter((u) => !u.startsWith(FONT_SERVICE));
+  }
+
+  statusLog() { return this.page.evaluate(() => window.__statusLog.slice()); }
+  status() { return this.page.textContent("#status"); }
+
+  // Chooses files in the hidden input, as the system file chooser would.
+  choose(files) { return this.page.setInputFiles("#file-input", files); }
+
+  // Waits until the status line ends the load of `name` and returns the final text.
+  async loadEnd(name, timeout = 120000) {
+    const handle = await this.page.waitForFunction(
+      (n) => {
+        const t = document.getElementById("status").textContent;
+        return (t === `${n} cargado.` || t.startsWith(`Error al procesar ${n}:`)) && t;
+      },
+      name,
+      { timeout },
+    );
+    return handle.jsonValue();
+  }
+
+  async area() {
+    return this.page.locator("#viewer-container").boundingBox();
+  }
+
+  async centre() {
+    const box = await this.area();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }
+
+  // Press and release at points `dx`, `dy` apart, as a click or a short drag.
+  async press(at, dx = 0, dy = 0) {
+    const { mouse } = this.page;
+    await mouse.move(at.x, at.y);
+    await mouse.down();
+    if (dx || dy) await mouse.move(at.x + dx, at.y + dy, { steps: 2 });
+    await mouse.up();
+  }
+
+  // The panel as plain data: header texts, GlobalId line, sections with their rows, notices.
+  panel() {
+    return this.page.evaluate(() => {
+      const p = document.getElementById("properties-panel");
+      const text = (sel) => p.querySelector(sel)?.textContent ?? null;
+      return {
+        title: text(".panel-header h3"),
+        category: text(".panel-category"),
+        guid: text(".panel-guid"),
+        sections: [...p.querySelectorAll(".panel-section")].map((s) => ({
+          title: s.querySelector("h4").textContent,
+          rows: [...s.querySelectorAll(".panel-row")].map((r) => [
+            r.querySelector(".panel-row-name").textContent,
+            r.querySelector(".panel-row-value").textContent,
+          ]),
+        })),
+        notices: [...p.querySelectorAll(".panel-empty")].map((e) => e.textContent),
+        elementCount: p.querySelectorAll("*").length,
+      };
+    });
+  }
+
+  // Waits until the panel differs from `before` (a serialised panel()) and returns it.
+  async panelChange(before, timeout = 60000) {
+    await this.page.waitForFunction(
+      (b) => document.getElementById("properties-panel").innerHTML !== b,
+      before,
+      { timeout },
+    );
+    return this.panel();
+  }
+
+  panelMarkup() { return this.page.evaluate(() => document.getElementById("properties-panel").innerHTML); }
+
+  async close() {
+    await this.context.close();
+    await this.server.close();
+    rmSync(this.profile, { recursive: true, force: true });
+  }
+}

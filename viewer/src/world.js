@@ -1,0 +1,17 @@
+// The 3D world inside the viewer's 3D area. The order matters: the camera builds its controls on
+// the renderer's canvas when it joins the world, and the grid needs the camera.
+import * as OBC from "@thatopen/components";
+
+export function createWorld(container) {
+  const components = new OBC.Components();
+  const world = components.get(OBC.Worlds).create();
+  world.scene = new OBC.SimpleScene(components);
+  world.renderer = new OBC.SimpleRenderer(components, container);
+  world.camera = new OBC.OrthoPerspectiveCamera(components);
+  world.scene.setup();
+  // Transparent, so that the page background shows wherever no model is drawn.
+  world.scene.three.background = null;
+  components.init();
+  components.get(OBC.Grids).create(world);
+  return world;
+}

@@ -1,0 +1,31 @@
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { defineConfig } from "vite";
+
+const require = createRequire(import.meta.url);
+
+// web-ifc fetches its module from "./wasm/" beside the document. The page is not cross-origin
+// isolated, so only the single-threaded build is shipped, and it must be the one of the web-ifc
+// version that goes into the bundle.
+function webIfcWasm() {
+  return {
+    name: "web-ifc-wasm",
+    generateBundle() {
+      this.emitFile({
+        type: "asset",
+        fileName: "wasm/web-ifc.wasm",
+        source: readFileSync(require.resolve("web-ifc/web-ifc.wasm")),
+      });
+    },
+  };
+}
+
+export default defineConfig({
+  // The document is served from a folder of the asset origin and must find its files relatively.
+  base: "./",
+  plugins: [webIfcWasm()],
+  build: {
+    // The 3D kits make one large bundle by nature; the warning tells nothing here.
+    chunkSizeWarningLimit: 8000,
+  },
+});
