@@ -14,6 +14,13 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
   binutils-mingw-w64-x86-64 minisign fonts-dejavu-core
+  # updater tests: a test certificate authority, self-extracting installers, and the headers the
+  # loopback HTTPS test server needs
+  openssl makeself libssl-dev
+  # IDS documents are checked against their schema offline: xmllint, and the W3C schemas it imports
+  libxml2-utils python3-xmlschema
+  # page tests: the built viewer in a real browser; the emoji font for its open button
+  chromium fonts-noto-color-emoji
 )
 
 missing=()

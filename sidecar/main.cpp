@@ -1,11 +1,62 @@
-// The local engine. This first version only holds its place beside the application: it serves
-// nothing and waits until it is told to stop.
+// The local engine: serves the offline tools on the loopback address until it is killed. It
+// never reads its standard input; the host leaves that pipe open and writes nothing.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <httplib.h>
+
+#include "server/engine_server.hpp"
+#include "tools/registry.hpp"
+
+namespace {
+
+// A whole model travels in one request; anything larger is refused with 413.
+constexpr std::size_t kMaxRequestBytes = 1024u * 1024u * 1024u;
+
+}  // namespace
 
 int main() {
-    std::fputs("ifc-sidecar waiting\n", stdout);
-    std::fflush(stdout);
-    for (;;) pause();
+    // The host relays output line by line; a pipe would otherwise hold lines back.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A host that stops reading must not take the engine down with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const char* override_value = std::getenv("TARVELA_SIDECAR_PORT");
+    auto port = ifc_sidecar::listen_port(override_value);
+    if (!port) {
+        std::fprintf(stderr, "ifc-sidecar: TARVELA_SIDECAR_PORT is not a port number: %s\n", override_value);
+        return EXIT_FAILURE;
+    }
+
+    auto tools = ifc_sidecar::all_tools();
+    httplib::Server server;
+    // The library's default, SO_REUSEPORT, lets a second engine share the port and take half the
+    // requests; SO_REUSEADDR alone still allows a quick restart but refuses a second listener.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    server.set_payload_max_length(kMaxRequestBytes);
+    ifc_sidecar::mount_routes(server, tools);
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        std::printf("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    });
+
+    errno = 0;
+    if (!server.bind_to_port(ifc_sidecar::kListenHost, *port)) {
+        int error = errno;
+        std::fprintf(stderr,
+                     "ifc-sidecar: cannot listen on %s:%d: %s (is another ifc-sidecar running?)\n",
+                     ifc_sidecar::kListenHost, *port,
+                     error != 0 ? std::strerror(error) : "the port is not available");
+        return EXIT_FAILURE;
+    }
+    std::printf("ifc-sidecar listening on http://%s:%d\n", ifc_sidecar::kListenHost, *port);
+    if (!server.listen_after_bind()) {
+        std::fprintf(stderr, "ifc-sidecar: the server stopped unexpectedly\n");
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
 }

@@ -1,1 +1,236 @@
-// Shell page script.
+// Shell page: starts the mandatory update check, then wires the taskbar that switches the content
+// area between the built-in viewer and the remote tools (or their local-engine variants).
+
+checkForMandatoryUpdate();
+
+// ---- Mandatory update ------------------------------------------------------------------------
+// A newer version is mandatory: cover the window, stop the engine (the installer replaces its
+// executable), download, install and relaunch. Without the bridge, offline, or when the check
+// fails, the page carries on as if there were no update.
+const ENGINE_HEALTH_URL = "http://127.0.0.1:47821/health";
+const UPDATE_FAILED_TEXT = "No se pudo completar la actualización. Reintentá abriendo la app de nuevo.";
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function checkForMandatoryUpdate() {
+  const bridge = window.__TARVELA__;
+  if (!bridge || !bridge.updater || !bridge.process) return;
+
+  let update;
+  try {
+    update = await bridge.updater.check();
+  } catch {
+    return; // offline or a failed check: carry on as if there were none
+  }
+  if (!update) return;
+
+  const overlay = document.getElementById("update-overlay");
+  const bar = document.getElementById("update-progress-bar");
+  const label = document.getElementById("update-progress-label");
+  overlay.classList.remove("is-hidden");
+
+  let expectedTotal = 0;
+  let received = 0;
+
+  try {
+    await bridge.core.invoke("kill_sidecar");
+  } catch {
+    // Stopping the engine is best effort; the health probe below decides.
+  }
+  // The installer replaces the engine's executable: wait until it has really gone quiet.
+  const waitStarted = Date.now();
+  while (Date.now() - waitStarted < 5000) {
+    if (!(await isReachable(ENGINE_HEALTH_URL, 300))) break;
+    await pause(200);
+  }
+
+  const onEvent = (event) => {
+    switch (event && event.event) {
+      case "Started": {
+        const length = event.data && event.data.contentLength;
+        expectedTotal = typeof length === "number" ? length : 0;
+        label.textContent = "Descargando actualización…";
+        break;
+      }
+      case "Progress": {
+        received += (event.data && event.data.chunkLength) || 0;
+        if (expectedTotal > 0) {
+          const pct = Math.min(100, Math.floor((received / expectedTotal) * 100 + 0.5));
+          bar.style.width = `${pct}%`;
+          label.textContent = `Descargando actualización… ${pct}%`;
+        }
+        break;
+      }
+      case "Finished":
+        bar.style.width = "100%";
+        label.textContent = "Instalando…";
+        break;
+      default:
+        break;
+    }
+  };
+
+  try {
+    await update.downloadAndInstall(onEvent);
+    await bridge.process.relaunch();
+  } catch {
+    label.textContent = UPDATE_FAILED_TEXT;
+  }
+}
+
+// ---- Tool switching ----------------------------------------------------------------------------
+
+const PROBE_TIMEOUT_MS = 3500;
+const FORCE_OFFLINE_KEY = "forceOffline";
+const DEFAULT_LABEL = "Esta herramienta";
+
+const taskbar = document.querySelector(".taskbar");
+const items = Array.from(document.querySelectorAll(".taskbar-item"));
+const viewerFrame = document.getElementById("viewer-frame");
+const toolFrame = document.getElementById("tool-frame");
+const checkingOverlay = document.getElementById("connection-checking");
+const offlineNotice = document.getElementById("offline-notice");
+const offlineNoticeText = document.getElementById("offline-notice-text");
+const offlineRetry = document.getElementById("offline-retry");
+const forceOfflineCheckbox = document.getElementById("force-offline-checkbox");
+
+let activeItem = null;
+// Activations are not serialised: each one takes a number, and only the latest may change the
+// frame, the overlays or the notice once its probes come back.
+let latestActivation = 0;
+
+// Asks only whether something answers within the limit: any response, error statuses and opaque
+// ones included, counts; the body is never read, so the target needs no cross-origin headers.
+async function isReachable(url, timeoutMs = PROBE_TIMEOUT_MS) {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), timeoutMs);
+  try {
+    await fetch(url, { method: "GET", mode: "no-cors", cache: "no-store", signal: controller.signal });
+    return true;
+  } catch {
+    return false;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+function isForceOfflineEnabled() {
+  try {
+    return localStorage.getItem(FORCE_OFFLINE_KEY) === "1";
+  } catch {
+    return false;
+  }
+}
+
+function showChecking(visible) {
+  checkingOverlay.classList.toggle("is-hidden", !visible);
+}
+
+function showOfflineNotice(visible, message) {
+  if (message) offlineNoticeText.textContent = message;
+  offlineNotice.classList.toggle("is-hidden", !visible);
+}
+
+// Always navigates anew, through about:blank, so that a click reconnects even when the address is
+// unchanged. The second step waits for a timer rather than an animation frame: a frame just
+// brought to the front may not get animation frames before it has painted.
+function setToolFrame(url) {
+  showOfflineNotice(false);
+  toolFrame.src = "about:blank";
+  setTimeout(() => {
+    toolFrame.src = url;
+  }, 0);
+}
+
+function emptyToolFrameWithNotice(message) {
+  toolFrame.src = "about:blank";
+  showOfflineNotice(true, message);
+}
+
+async function openTool(item) {
+  const activation = ++latestActivation;
+  const current = () => activation === latestActivation;
+
+  const onlineUrl = item.dataset.urlOnline;
+  const offlineUrl = item.dataset.urlOffline;
+  const labelElement = item.querySelector(".taskbar-item-label");
+  const label = labelElement ? labelElement.textContent.trim() : DEFAULT_LABEL;
+
+  // A notice from an earlier outcome gives way, so that the check in progress is what shows.
+  showOfflineNotice(false);
+  showChecking(true);
+
+  const forcedLocal = Boolean(offlineUrl) && isForceOfflineEnabled();
+  const online = forcedLocal ? false : await isReachable(onlineUrl);
+  if (!current()) return;
+
+  if (online) {
+    showChecking(false);
+    setToolFrame(onlineUrl);
+    return;
+  }
+
+  if (offlineUrl) {
+    const local = await isReachable(offlineUrl);
+    if (!current()) return;
+    showChecking(false);
+    if (local) {
+      setToolFrame(offlineUrl);
+    } else {
+      emptyToolFrameWithNotice(
+        `${label} no pudo conectarse ni al servidor ni al motor local. Reintentá en unos segundos.`,
+      );
+    }
+    return;
+  }
+
+  showChecking(false);
+  emptyToolFrameWithNotice(`${label} necesita conexión a internet para funcionar.`);
+}
+
+function activate(item) {
+  for (const other of items) other.classList.remove("is-active");
+  item.classList.add("is-active");
+  activeItem = item;
+
+  if (item.dataset.tool === "viewer") {
+    // Leaving for the viewer also voids any check still running for a tool.
+    latestActivation++;
+    showChecking(false);
+    showOfflineNotice(false);
+    toolFrame.classList.add("is-hidden");
+    // The viewer frame is only uncovered, never navigated: a reload would lose the open model.
+    viewerFrame.classList.remove("is-hidden");
+    return;
+  }
+
+  viewerFrame.classList.add("is-hidden");
+  toolFrame.classList.remove("is-hidden");
+  openTool(item);
+}
+
+function reopenActiveTool() {
+  if (activeItem && activeItem.dataset.tool !== "viewer") openTool(activeItem);
+}
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+forceOfflineCheckbox.checked = isForceOfflineEnabled();
+
+forceOfflineCheckbox.addEventListener("change", () => {
+  try {
+    localStorage.setItem(FORCE_OFFLINE_KEY, forceOfflineCheckbox.checked ? "1" : "0");
+  } catch {
+    // Storing the preference is optional; on failure the stored value stays as it was.
+  }
+  reopenActiveTool();
+});
+
+for (const item of items) {
+  item.addEventListener("click", () => activate(item));
+}
+
+offlineRetry.addEventListener("click", reopenActiveTool);
+
+// The taskbar is application chrome, not page content; frames and overlays keep the default menu.
+taskbar.addEventListener("contextmenu", (event) => event.preventDefault());

@@ -27,5 +27,7 @@ export default defineConfig({
   build: {
     // The 3D kits make one large bundle by nature; the warning tells nothing here.
     chunkSizeWarningLimit: 8000,
+    // Converting the worker's large module always takes a while; the timing report adds nothing.
+    rolldownOptions: { checks: { bundlerTimings: false } },
   },
 });

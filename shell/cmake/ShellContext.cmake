@@ -9,8 +9,16 @@
 # OVERLAY mounts a directory under a key prefix, e.g. "/viewer=${viewer_dist}". A relative
 # directory is taken from the calling CMakeLists.txt's folder. Overlays are usually produced
 # during the build, so their files cannot be listed here: give the stamp file their producer
-# touches as DEPENDS_STAMP, and the producing targets as DEPENDS_TARGETS.
+# touches as DEPENDS_STAMP (relative paths are taken from the current binary folder), and the
+# producing targets as DEPENDS_TARGETS.
+#
+# Example:
+#   shell_add_context(myapp_context CONFIG app.conf.json NAMESPACE myapp
+#                     OVERLAY /docs=${DOCS_SITE_DIR} DEPENDS_STAMP ${DOCS_SITE_DIR}.stamp
+#                     DEPENDS_TARGETS docs_site)
+#   target_link_libraries(myapp PRIVATE myapp_context)   # #include "myapp_context.hpp"
 include_guard(GLOBAL)
+set(SHELL_CONTEXT_SHELL_DIR "${CMAKE_CURRENT_LIST_DIR}/.." CACHE INTERNAL "")
 
 # Globs with CONFIGURE_DEPENDS, so that a file appearing or vanishing re-runs CMake. For a
 # single file (an icon) this is also how to depend on it before it exists: a missing DEPENDS
@@ -21,7 +29,7 @@ function(_shell_context_glob out mode pattern)
 endfunction()
 
 function(shell_add_context target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "CONFIG;NAMESPACE" "OVERLAY;DEPENDS_STAMP;DEPENDS_TARGETS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "CONFIG;NAMESPACE" "OVERLAY;DEPENDS_STAMP;DEPENDS_TARGETS;FACILITIES;CAPABILITIES")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "shell_add_context: unexpected arguments: ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -77,6 +85,28 @@ function(shell_add_context target)
     list(APPEND inputs "${stamp}")
   endforeach()
 
+  # The bridge and the access table: the core's permission definitions and script, then each
+  # registered facility's (shell/facilities/<name>/permissions.json and bridge.js), and the
+  # application's capabilities.
+  set(shell_dir "${SHELL_CONTEXT_SHELL_DIR}")
+  set(access_args)
+  foreach(file core.json core-app.json)
+    list(APPEND access_args --permissions "${shell_dir}/permissions/${file}")
+    list(APPEND inputs "${shell_dir}/permissions/${file}")
+  endforeach()
+  list(APPEND access_args --bridge-script "core=${shell_dir}/bridge/core.js")
+  list(APPEND inputs "${shell_dir}/bridge/core.js")
+  foreach(facility IN LISTS ARG_FACILITIES)
+    set(dir "${shell_dir}/facilities/${facility}")
+    list(APPEND access_args --permissions "${dir}/permissions.json" --bridge-script "${facility}=${dir}/bridge.js")
+    list(APPEND inputs "${dir}/permissions.json" "${dir}/bridge.js")
+  endforeach()
+  foreach(capability IN LISTS ARG_CAPABILITIES)
+    cmake_path(ABSOLUTE_PATH capability BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
+    list(APPEND access_args --capability "${capability}")
+    list(APPEND inputs "${capability}")
+  endforeach()
+
   string(REPLACE "::" "_" stem "${ARG_NAMESPACE}")
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(source "${out_dir}/${stem}_context.cpp")
@@ -90,7 +120,7 @@ function(shell_add_context target)
     OUTPUT "${stamp}"
     BYPRODUCTS "${source}" "${header}"
     COMMAND shell-context-gen --config "${config}" --namespace "${ARG_NAMESPACE}" --out-dir "${out_dir}"
-            --stamp "${stamp}" ${overlay_args}
+            --stamp "${stamp}" ${overlay_args} ${access_args}
     DEPENDS shell-context-gen ${inputs}
     COMMENT "Generating the application context ${ARG_NAMESPACE}"
     VERBATIM)

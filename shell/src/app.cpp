@@ -29,6 +29,13 @@ void AppHandle::post(std::function<void()> task) const { core_->backend->post(st
 
 void AppHandle::exit(int exit_code) const { core_->backend->quit(exit_code); }
 
+void AppHandle::save_dialog(std::string preset_name, std::function<void(std::optional<std::string>)> done) const {
+    auto* backend = core_->backend.get();
+    backend->post([backend, name = std::move(preset_name), done = std::move(done)]() mutable {
+        backend->save_file_dialog(name, std::move(done));
+    });
+}
+
 CommandResult AppHandle::invoke(std::string_view command, const nlohmann::json& args,
                                 const CallerInfo& caller) const {
     AppHandle self(core_);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/access.hpp"
 #include "shell/app.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/facility.hpp"
@@ -18,6 +19,8 @@ struct AppCore {
     SetupStep setup;
     std::unique_ptr<platform::Backend> backend;
     std::unique_ptr<AsyncRuntime> runtime;
+    AccessTable access;
+    std::string asset_origin;  // "app://localhost"
 };
 
 }  // namespace shell::detail

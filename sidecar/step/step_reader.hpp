@@ -46,10 +46,12 @@ private:
 };
 
 using EntityVisitor = std::function<void(const Entity&)>;
+using HeaderVisitor = std::function<void(const Header&)>;
 
-// Reads a whole exchange file. Throws ParseError at the first fault; instances already visited
-// stay visited.
-Header read(std::string_view text, const EntityVisitor& visit);
+// Reads a whole exchange file: `on_header` once the header section is read (before any
+// instance), then `visit` for each instance. Throws ParseError at the first fault; instances
+// already visited stay visited.
+Header read(std::string_view text, const EntityVisitor& visit, const HeaderVisitor& on_header = {});
 
 // Decodes the body of a string literal (without its quotes): '' and the \X\, \X2\, \X4\ and
 // \S\ directives become UTF-8; \P?\ code page switches are dropped.

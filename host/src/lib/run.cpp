@@ -7,6 +7,7 @@
 
 #include "child_process/child_process_facility.hpp"
 #include "commands.hpp"
+#include "download_handler.hpp"
 #include "dialog/dialog_facility.hpp"
 #include "large_stack_thread.hpp"
 #include "main_window.hpp"
@@ -14,6 +15,7 @@
 #include "process/process_facility.hpp"
 #include "shell/app_builder.hpp"
 #include "sidecar_child.hpp"
+#include "sidecar_supervisor.hpp"
 #include "startup_failure.hpp"
 #include "updater/updater_facility.hpp"
 
@@ -40,9 +42,12 @@ shell::Context construct_context(ContextFactory make_context) {
 }
 
 shell::Result<void> set_up(shell::AppHandle& app) {
-    // 1-2. The local engine and its output relay start here (see the engine supervisor).
-    // 3-4. The main window; the download handler will hold its own handle to the application.
-    if (auto created = app.create_window(main_window_spec()); !created)
+    // 1-2. The local engine, and the relay of its output as a detached task.
+    start_sidecar(app);
+    // 3-4. The main window; the download handler holds its own handle to the application.
+    auto spec = main_window_spec();
+    spec.downloads = make_download_handler(app);
+    if (auto created = app.create_window(spec); !created)
         fail_startup("failed to build main window", created.error().message);
     return {};
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "asset_scheme.hpp"
+#include "save_dialog.hpp"
 
 #define SHELL_LOG_DOMAIN "shell"
 
@@ -89,6 +90,23 @@ void GtkBackend::on_activate(GtkApplication*, gpointer self) {
     backend->web_context_ = make_web_context(backend->options_.identifier);
     register_asset_scheme(backend->web_context_.get(), backend->options_.asset_scheme,
                           &backend->options_.assets);
+    backend->user_content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    if (backend->options_.bridge) {
+        backend->bridge_.scheme = backend->options_.bridge_scheme;
+        backend->bridge_.asset_origin = backend->options_.asset_scheme + "://" + backend->options_.asset_host;
+        backend->bridge_.handler = backend->options_.bridge;
+        backend->bridge_.window_label = [backend](WebKitWebView* view) { return backend->label_of(view); };
+        backend->bridge_.post = [backend](std::function<void()> task) { backend->post(std::move(task)); };
+        register_bridge_scheme(backend->web_context_.get(), &backend->bridge_);
+        add_bridge_scripts(backend->user_content_.get(), backend->options_.bridge_scripts,
+                           backend->options_.asset_scheme + "://" + backend->options_.asset_host);
+    }
+    backend->downloads_.attach(backend->web_context_.get(),
+                               [backend](WebKitWebView* view) -> std::optional<DownloadHandler> {
+                                   for (const auto& window : backend->windows_)
+                                       if (window->view() == view) return window->downloads();
+                                   return std::nullopt;
+                               });
     if (backend->options_.automation) {
         webkit_web_context_set_automation_allowed(backend->web_context_.get(), TRUE);
         backend->connections_.emplace_back(
@@ -127,6 +145,12 @@ WebKitWebView* GtkBackend::on_automation_create_view(WebKitAutomationSession*, g
     return window ? window->view() : nullptr;
 }
 
+std::string GtkBackend::label_of(WebKitWebView* view) const {
+    for (const auto& window : windows_)
+        if (window->view() == view) return window->label();
+    return {};
+}
+
 WebWindow* GtkBackend::main_window() const { return windows_.empty() ? nullptr : windows_.front().get(); }
 
 Result<void> GtkBackend::create_window(const WindowSpec& spec) {
@@ -139,8 +163,8 @@ Result<void> GtkBackend::create_window(const WindowSpec& spec) {
     if (!page.empty() && page.front() == '/') page.erase(0, 1);
     const std::string url = options_.asset_scheme + "://" + options_.asset_host + "/" + page;
     WebWindow::Hooks hooks{[this](WebWindow* window) { window_closed(window); }};
-    windows_.push_back(std::make_unique<WebWindow>(application_.get(), web_context_.get(), spec, url,
-                                                   options_.automation, std::move(hooks)));
+    windows_.push_back(std::make_unique<WebWindow>(application_.get(), web_context_.get(), user_content_.get(),
+                                                   spec, url, options_.automation, std::move(hooks)));
     return {};
 }
 
@@ -165,6 +189,12 @@ void GtkBackend::quit(int exit_code) {
     for (auto& window : windows_) window->close();
     // Without windows (or if a close is refused) the loop still has to end.
     if (application_) g_application_quit(G_APPLICATION(application_.get()));
+}
+
+void GtkBackend::save_file_dialog(const std::string& preset_name,
+                                  std::function<void(std::optional<std::string>)> done) {
+    debug("save dialog: " + preset_name);
+    show_save_dialog(preset_name, std::move(done));
 }
 
 void GtkBackend::debug(std::string_view message) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "bridge_scheme.hpp"
+#include "downloads.hpp"
 #include "gobject_ptr.hpp"
 #include "shell/platform/backend.hpp"
 #include "web_window.hpp"
@@ -22,6 +24,8 @@ public:
     void post(std::function<void()> task) override;
     void quit(int exit_code) override;
     void debug(std::string_view message) override;
+    void save_file_dialog(const std::string& preset_name,
+                          std::function<void(std::optional<std::string>)> done) override;
 
 private:
     static void on_activate(GtkApplication* app, gpointer self);
@@ -33,11 +37,15 @@ private:
 
     void window_closed(WebWindow* window);
     WebWindow* main_window() const;
+    std::string label_of(WebKitWebView* view) const;
 
     platform::BackendOptions options_;
     platform::LoopEvents* events_ = nullptr;
     GObjectPtr<GtkApplication> application_;
     GObjectPtr<WebKitWebContext> web_context_;
+    GObjectPtr<WebKitUserContentManager> user_content_;
+    BridgeChannel bridge_;
+    DownloadRouter downloads_;
     std::vector<std::unique_ptr<WebWindow>> windows_;
     std::vector<SignalConnection> connections_;
     std::vector<guint> signal_sources_;

@@ -2,9 +2,10 @@
 
 namespace shell::gtk {
 
-WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
+WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitUserContentManager* content,
+                     const WindowSpec& spec,
                      const std::string& start_url, bool controlled_by_automation, Hooks hooks)
-    : label_(spec.label), hooks_(std::move(hooks)) {
+    : label_(spec.label), downloads_(spec.downloads), hooks_(std::move(hooks)) {
     window_ = gtk_application_window_new(application);
     gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), spec.inner_size.width, spec.inner_size.height);
@@ -16,6 +17,7 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, con
     }
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                         "user-content-manager", content,
                                          "is-controlled-by-automation", controlled_by_automation,
                                          nullptr));
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "gobject_ptr.hpp"
@@ -18,7 +19,8 @@ public:
         std::function<void(WebWindow*)> closed;
     };
 
-    WebWindow(GtkApplication* application, WebKitWebContext* context, const WindowSpec& spec,
+    WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitUserContentManager* content,
+              const WindowSpec& spec,
               const std::string& start_url, bool controlled_by_automation, Hooks hooks);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
@@ -26,6 +28,7 @@ public:
 
     const std::string& label() const { return label_; }
     WebKitWebView* view() const { return view_; }
+    const std::optional<DownloadHandler>& downloads() const { return downloads_; }
     void close();
 
 private:
@@ -33,6 +36,7 @@ private:
     static void on_view_close(WebKitWebView* view, gpointer self);
 
     std::string label_;
+    std::optional<DownloadHandler> downloads_;
     Hooks hooks_;
     GtkWidget* window_ = nullptr;   // owned by GTK's toplevel list while it is on screen
     WebKitWebView* view_ = nullptr;  // owned by the window

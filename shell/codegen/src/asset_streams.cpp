@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <optional>
@@ -49,14 +50,32 @@ Result<StoredStream> store_one(const FrontendFile& file, const fs::path& dir, co
     return s;
 }
 
+// Also clears temporary files that an interrupted run left behind.
 void remove_unused(const fs::path& dir, const std::vector<StoredStream>& used) {
     std::set<fs::path> keep;
     for (const auto& s : used) keep.insert(s.stream_file.filename());
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         const auto name = entry.path().filename();
-        if (name.extension() == kStreamExtension && !keep.contains(name)) fs::remove(entry.path(), ec);
+        const bool ours = name.extension() == kStreamExtension ||
+                          name.string().find(std::string(kStreamExtension) + ".tmp") != std::string::npos;
+        std::error_code ignored;
+        if (ours && !keep.contains(name)) fs::remove(entry.path(), ignored);
     }
+}
+
+// Largest first: the biggest file bounds the wall time, so it should not start last.
+std::vector<std::size_t> largest_first(std::span<const FrontendFile> files) {
+    std::vector<std::pair<std::uintmax_t, std::size_t>> sized;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::error_code ec;
+        const auto size = fs::file_size(files[i].source, ec);
+        sized.emplace_back(ec ? 0 : size, i);
+    }
+    std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::size_t> order;
+    for (const auto& entry : sized) order.push_back(entry.second);
+    return order;
 }
 
 }  // namespace
@@ -69,9 +88,11 @@ Result<std::vector<StoredStream>> store_streams(std::span<const FrontendFile> fi
     if (ec) return make_error("compress", "cannot create " + dir.string() + ": " + ec.message());
 
     std::vector<std::optional<Result<StoredStream>>> results(files.size());
+    const std::vector<std::size_t> order = largest_first(files);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
+        for (std::size_t n = next++; n < order.size(); n = next++) {
+            const std::size_t i = order[n];
             try {
                 results[i] = store_one(files[i], dir, policy);
             } catch (const std::exception& e) {

@@ -53,8 +53,9 @@ private:
     // for 10 MB of assets as for 10 kB. That needs the GNU assembler: an MSVC toolchain has no
     // .incbin and would need another route (a resource script, or arrays split over objects).
     void write_embedded_streams() {
-        out_ << "// Each stream gets a symbol for its first byte and one holding its length, both taken\n"
-                "// from what the assembler actually included.\n"
+        out_ << "// The streams are pulled in by the GNU assembler's .incbin (an MSVC toolchain would need\n"
+                "// another route). Each gets a symbol for its first byte and one holding its length, both\n"
+                "// taken from what the assembler actually included.\n"
                 "__asm__(\n"
                 "    \".pushsection .rodata, \\\"a\\\", %progbits\\n\"\n";
         for (std::size_t i = 0; i < m_.assets.size(); ++i) {
@@ -113,6 +114,12 @@ private:
                 out_ << "    {shell::HashKind::Script, " << cpp_string_view(h) << "},\n";
             out_ << "};\n\n";
         }
+        if (!m_.bridge_scripts.empty()) {
+            out_ << "constexpr shell::BridgeScript kBridgeScripts[] = {\n";
+            for (const auto& [name, source] : m_.bridge_scripts)
+                out_ << "    {" << cpp_string_view(name) << ", " << cpp_string_view(source) << "},\n";
+            out_ << "};\n\n";
+        }
         if (!m_.window_icon.rgba.empty()) {
             out_ << "constexpr std::uint8_t kWindowIcon[" << m_.window_icon.rgba.size() << "] = {";
             for (std::size_t i = 0; i < m_.window_icon.rgba.size(); ++i) {
@@ -164,6 +171,9 @@ private:
                  << m_.window_icon.height << "};\n";
         out_ << "    c.assets = shell::AssetTable(assets);\n";
         if (!m_.script_hashes.empty()) out_ << "    c.script_hashes = kScriptHashes;\n";
+        if (!m_.access_table_json.empty())
+            out_ << "    c.access_table_json = " << cpp_string_view(m_.access_table_json) << ";\n";
+        if (!m_.bridge_scripts.empty()) out_ << "    c.bridge_scripts = kBridgeScripts;\n";
         out_ << "    return c;\n}\n\n";
     }
 

@@ -65,7 +65,7 @@ Result<ContextModel> build_context_model(ContextConfig config, std::span<const O
     auto icon = load_window_icon(config);
     if (!icon) return icon.error();
 
-    ContextModel model{std::move(config), {}, {}, std::move(*icon)};
+    ContextModel model{std::move(config), {}, {}, std::move(*icon), {}, {}};
     if (model.config.script_hashing) {
         auto hashes = hash_scripts(*files);
         if (!hashes) return hashes.error();
@@ -96,6 +96,15 @@ Result<GeneratorReport> generate_context(const GeneratorOptions& options) {
     auto model = build_context_model(std::move(*config), options.overlays, out_dir / (stem + "_assets"),
                                      options.compression, options.jobs, report);
     if (!model) return model.error();
+
+    auto access = resolve_access_table(options.permission_files, options.capability_files);
+    if (!access) return access.error();
+    model->access_table_json = std::move(*access);
+    for (const auto& [name, file] : options.bridge_scripts) {
+        auto bytes = read_file(file);
+        if (!bytes) return bytes.error();
+        model->bridge_scripts.emplace_back(name, std::string(bytes->begin(), bytes->end()));
+    }
 
     const GeneratedSources sources = emit_context(*model, options.ns);
     report.header = out_dir / sources.header_name;

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: shell-context-gen --config FILE --namespace NS --out-dir DIR\n"
-    "                         [--overlay /prefix=DIR]... [--stamp FILE] [--jobs N]\n";
+    "                         [--overlay /prefix=DIR]... [--stamp FILE] [--jobs N]\n"
+    "                         [--permissions FILE]... [--capability FILE]... [--bridge-script NAME=FILE]...\n";
 
 int fail(std::string_view message) {
     std::cerr << "shell-context-gen: error: " << message << "\n";
@@ -50,6 +51,14 @@ int main(int argc, char** argv) {
             const int jobs = std::atoi(std::string(value).c_str());
             if (jobs < 1) return fail("--jobs needs a positive number");
             options.jobs = static_cast<unsigned>(jobs);
+        } else if (arg == "--permissions") {
+            options.permission_files.emplace_back(value);
+        } else if (arg == "--capability") {
+            options.capability_files.emplace_back(value);
+        } else if (arg == "--bridge-script") {
+            const auto eq = value.find('=');
+            if (eq == std::string_view::npos || eq == 0) return fail("--bridge-script takes NAME=FILE");
+            options.bridge_scripts.emplace_back(std::string(value.substr(0, eq)), std::string(value.substr(eq + 1)));
         } else if (arg == "--overlay") {
             auto overlay = parse_overlay(value);
             if (!overlay) return fail(overlay.error().message);

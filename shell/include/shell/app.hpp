@@ -2,6 +2,7 @@
 // The running application and the handle its handlers use to reach it.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     void post(std::function<void()> task) const;
     // Closes every window; the exit event follows.
     void exit(int exit_code = 0) const;
+    // Opens a save-file dialog without waiting for it (from any thread); `done` runs on the main
+    // thread with the chosen path, or nothing when the user cancelled. Keep slow work out of it.
+    void save_dialog(std::string preset_name, std::function<void(std::optional<std::string>)> done) const;
     // Runs one of the application's own commands; unknown names fail with kCommandNotFound.
     CommandResult invoke(std::string_view command, const nlohmann::json& args,
                          const CallerInfo& caller) const;

@@ -53,6 +53,7 @@ std::string mime_type_for(std::string_view path, std::span<const std::uint8_t> c
 
 // Brotli helpers shared by the build step, the table and its tests.
 std::optional<Bytes> brotli_decompress(std::span<const std::uint8_t> stream);
+// Throws std::invalid_argument for a quality (0..11) or window (10..24) outside the format.
 Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int window_bits);
 // The WBITS value announced in a stream header (10..24), or nothing for a malformed header.
 std::optional<int> brotli_window_bits(std::span<const std::uint8_t> stream);

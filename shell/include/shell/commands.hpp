@@ -14,9 +14,12 @@ namespace shell {
 
 class AppHandle;
 
+// Who is calling, as the web engine reports it (never as the page claims it).
 struct CallerInfo {
     std::string origin;        // "app://localhost", "http://127.0.0.1:47821", ...
     std::string window_label;  // "main"
+    std::string url;           // the calling document's address
+    std::string webview_label;
 };
 
 struct Invocation {

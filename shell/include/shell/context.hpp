@@ -63,12 +63,20 @@ struct AppConfig {
     }
 };
 
+struct BridgeScript {
+    std::string_view name;    // "core", "updater", ...
+    std::string_view source;  // JavaScript run at document start in the application's pages
+};
+
 struct Context {
     AppConfig config;
     PackageInfo package;
     WindowIcon default_window_icon;
     AssetTable assets;
     std::span<const HashSource> script_hashes;
+    // The access table resolved at build time from the permission definitions and capabilities.
+    std::string_view access_table_json;
+    std::span<const BridgeScript> bridge_scripts;
 };
 
 }  // namespace shell

@@ -1,11 +1,16 @@
 #pragma once
 // A facility adds a capability to the application (opening URLs, child processes, dialogs, ...).
 // Facilities are initialised in registration order while the application is built and see every
-// run event, in that order, before the application's own handler.
+// run event, in that order, before the application's own handler. A facility's page-callable
+// commands are reached only through the bridge's router, which has already checked access.
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/access.hpp"
+#include "shell/commands.hpp"
 #include "shell/result.hpp"
 #include "shell/run_event.hpp"
 
@@ -20,12 +25,42 @@ struct FacilityInit {
     const nlohmann::json& settings;
 };
 
+// Where a command's answer goes. Events (for long operations) arrive at the page in the order
+// they were emitted, before the final answer. Safe to use from any thread; finish() once.
+class Responder {
+public:
+    virtual ~Responder() = default;
+    virtual void emit(const nlohmann::json& event) = 0;
+    virtual void finish(const CommandResult& result) = 0;
+};
+
+struct FacilityCall {
+    AppHandle& app;
+    std::string_view command;
+    const nlohmann::json& args;
+    const CallerInfo& caller;
+    const Scope* command_scope;  // from the grant that allowed the call, if any
+    const Scope* global_scope;   // the facility's scope, if any
+    std::shared_ptr<Responder> responder;
+};
+
 class Facility {
 public:
     virtual ~Facility() = default;
     virtual std::string_view name() const = 0;
     virtual Result<void> initialize(const FacilityInit&) { return {}; }
     virtual void on_event(AppHandle&, const RunEvent&) {}
+
+    // The commands pages may ask for (access decides whether they get them).
+    virtual std::vector<std::string_view> commands() const { return {}; }
+    // Answers through call.responder, now or later.
+    virtual void invoke(FacilityCall& call) {
+        call.responder->finish(make_error(std::string(kCommandNotFound),
+                                          "command " + std::string(call.command) + " not found"));
+    }
 };
+
+// Wraps a synchronous result for facilities whose commands answer at once.
+inline void answer(FacilityCall& call, CommandResult result) { call.responder->finish(result); }
 
 }  // namespace shell

@@ -12,4 +12,6 @@ for pair in "$@"; do
   find "$dest" -type f \( -name '*.html' -o -name '*.js' -o -name '*.mjs' -o -name '*.css' \) \
     -exec sed -i "s|$from|$to|g" {} +
 done
+# Pages only the tests use.
+cp -R "$(dirname "$0")/pages/." "$dest/"
 touch "$stamp"

@@ -76,7 +76,12 @@ export class RunningApp {
   }
 
   get pid() { return Number(readFileSync(path.join(this.dir, "app.pid"), "utf8")); }
-  log() { return existsSync(path.join(this.dir, "app.log")) ? readFileSync(path.join(this.dir, "app.log"), "utf8") : ""; }
+  // Everything the application wrote: its standard error, then its standard output.
+  log() { return this.stderr() + this.stdout(); }
+  // The application's standard output and standard error, each on its own.
+  stdout() { return this.#output("app.stdout"); }
+  stderr() { return this.#output("app.stderr"); }
+  #output(name) { return existsSync(path.join(this.dir, name)) ? readFileSync(path.join(this.dir, name), "utf8") : ""; }
 
   // Resolves with the application's exit status once it has ended.
   async exitStatus(timeout = 15000) {

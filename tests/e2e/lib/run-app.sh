@@ -1,7 +1,8 @@
 #!/bin/sh
 # Started by WebKitWebDriver in place of the application: runs the real executable, keeps its
-# output, and records its process id and exit status for the test.
-"$TARVELA_E2E_APP" "$@" >>"$TARVELA_E2E_DIR/app.log" 2>&1 &
+# standard output and standard error in app.stdout and app.stderr, and records its process id
+# and exit status for the test.
+"$TARVELA_E2E_APP" "$@" >>"$TARVELA_E2E_DIR/app.stdout" 2>>"$TARVELA_E2E_DIR/app.stderr" &
 child=$!
 echo "$child" >"$TARVELA_E2E_DIR/app.pid"
 wait "$child"

@@ -52,6 +52,12 @@ export class ViewerPage {
         new MutationObserver((records) => {
           for (const r of records) for (const n of r.addedNodes) window.__statusLog.push(n.textContent);
         }).observe(status, { childList: true });
+        // Counts every change the page makes to the panel, so that a pick that should not
+        // happen can be told from one that rewrote the same text.
+        window.__panelWrites = 0;
+        new MutationObserver((records) => {
+          window.__panelWrites += records.length;
+        }).observe(document.getElementById("properties-panel"), { childList: true, subtree: true, characterData: true });
       });
     });
     await page.goto(server.url + "index.html");
@@ -127,22 +133,24 @@ export class ViewerPage {
           ]),
         })),
         notices: [...p.querySelectorAll(".panel-empty")].map((e) => e.textContent),
-        elementCount: p.querySelectorAll("*").length,
       };
     });
   }
 
-  // Waits until the panel differs from `before` (a serialised panel()) and returns it.
-  async panelChange(before, timeout = 60000) {
-    await this.page.waitForFunction(
-      (b) => document.getElementById("properties-panel").innerHTML !== b,
-      before,
-      { timeout },
-    );
-    return this.panel();
-  }
+  panelWrites() { return this.page.evaluate(() => window.__panelWrites); }
 
-  panelMarkup() { return this.page.evaluate(() => document.getElementById("properties-panel").innerHTML); }
+  // The colour drawn at a point of the page, as [r, g, b]; the page itself decodes the screenshot.
+  async pixel({ x, y }) {
+    const png = await this.page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
+    return this.page.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const ctx = new OffscreenCanvas(1, 1).getContext("2d");
+      ctx.drawImage(img, 0, 0);
+      return [...ctx.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    }, png.toString("base64"));
+  }
 
   async close() {
     await this.context.close();

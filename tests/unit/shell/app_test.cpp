@@ -120,7 +120,7 @@ TEST(Commands, ExactNamesAreDispatchedAndOthersDoNotExist) {
     builder.commands(std::move(commands));
     auto app = builder.build(empty_context(), std::make_unique<ScriptedBackend>(log, [](auto&) {}));
     ASSERT_TRUE(app);
-    const shell::CallerInfo caller{"app://localhost", "main"};
+    const shell::CallerInfo caller{"app://localhost", "main", "app://localhost/index.html", ""};
     auto handle = app->handle();
 
     auto known = handle.invoke("kill_sidecar", nlohmann::json::object(), caller);

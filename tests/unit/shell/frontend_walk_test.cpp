@@ -69,6 +69,7 @@ TEST_F(FrontendWalk, FailsOnConflictsAndMissingDirectories) {
     dir.write("front/tools", "a file where an overlay mounts a directory");
     dir.write("viewer-dist/index.html", "x");
     dir.write("tools/readme.md", "x");
+    dir.write("latin1/caf\xE9.html", "a name no request could ever spell");
 
     struct Case {
         const char* name;
@@ -82,6 +83,7 @@ TEST_F(FrontendWalk, FailsOnConflictsAndMissingDirectories) {
         {"duplicate_key", root(), {{"/viewer", viewer()}}, "duplicate asset key /viewer/index.html"},
         {"file_and_directory", root(), {{"/tools", dir.path() / "tools"}}, "is also a directory"},
         {"bad_prefix", root(), {{"viewer", viewer()}}, "invalid overlay prefix"},
+        {"name_not_utf8", dir.path() / "latin1", {}, "not valid UTF-8"},
     };
     for (const auto& c : cases) {
         const auto files = walk_frontend(c.root, c.overlays);

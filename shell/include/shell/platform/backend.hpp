@@ -4,12 +4,14 @@
 // make_platform_backend(). Nothing here names a platform type.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/assets.hpp"
 #include "shell/context.hpp"
+#include "shell/facility.hpp"
 #include "shell/result.hpp"
 #include "shell/window.hpp"
 
@@ -24,11 +26,27 @@ struct AssetResponse {
 // Serves one request of the asset origin; called with the URL's path ("/", "/main.js", ...).
 using AssetHandler = std::function<AssetResponse(std::string_view path)>;
 
+// One call that arrived on the bridge channel. Origin and referrer are what the web engine
+// attached to the request; a page cannot set them.
+struct BridgeRequest {
+    std::string method;
+    std::optional<std::string> origin;
+    std::string referrer;
+    std::string path;  // "/kill_sidecar", "/updater/check", ...
+    std::string body;
+    std::string window_label;
+};
+
+using BridgeHandler = std::function<void(BridgeRequest request, std::shared_ptr<Responder> responder)>;
+
 struct BackendOptions {
     std::string identifier;  // reverse-domain identity: data directories, the OS's app id
     std::string asset_scheme = "app";
     std::string asset_host = "localhost";
     AssetHandler assets;
+    std::string bridge_scheme = "ipc";
+    BridgeHandler bridge;
+    std::vector<std::string> bridge_scripts;  // injected at document start into asset-origin frames
     WindowIcon default_window_icon;
     bool automation = false;  // accept a WebDriver session on the main view
 };
@@ -56,6 +74,15 @@ public:
     virtual void quit(int exit_code) = 0;
     // Diagnostics that a developer can switch on; silent by default.
     virtual void debug(std::string_view message) = 0;
+    // Shows the platform's save-file dialog, owned by no window and not blocking any, with
+    // `preset_name` as the file name; `done` later gets the chosen path (bytes in the file
+    // system's encoding) or nothing when the user cancelled. Main thread only; `done` also runs
+    // there. A backend without such a dialog answers "cancelled".
+    virtual void save_file_dialog(const std::string& preset_name,
+                                  std::function<void(std::optional<std::string>)> done) {
+        (void)preset_name;
+        done(std::nullopt);
+    }
 };
 
 std::unique_ptr<Backend> make_platform_backend();

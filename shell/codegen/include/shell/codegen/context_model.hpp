@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/codegen/config.hpp"
@@ -20,9 +21,8 @@ struct ContextModel {
     std::vector<EmbeddedAsset> assets;       // in walk order
     std::vector<std::string> script_hashes;  // "'sha256-...'", in walk order
     RgbaImage window_icon;
-    // Parts still to come (the resolved permission table, the bridge scripts) join here as
-    // fields of their own, each rendered by its own writer in context_emit.cpp; gathering
-    // them belongs in generator.cpp next to the asset and icon steps.
+    std::string access_table_json;  // resolved from permission definitions and capabilities
+    std::vector<std::pair<std::string, std::string>> bridge_scripts;  // name, source
 };
 
 // "app" or "app::detail": C++ identifiers joined by "::".

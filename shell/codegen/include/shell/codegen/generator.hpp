@@ -20,7 +20,14 @@ struct GeneratorOptions {
     std::vector<Overlay> overlays;
     CompressionPolicy compression;
     unsigned jobs = 2;
+    std::vector<std::filesystem::path> permission_files;  // the shell's and its facilities' definitions
+    std::vector<std::filesystem::path> capability_files;  // what the application grants
+    std::vector<std::pair<std::string, std::filesystem::path>> bridge_scripts;  // name, file
 };
+
+// Resolves the capabilities against the definitions into the access table's JSON text.
+Result<std::string> resolve_access_table(const std::vector<std::filesystem::path>& permission_files,
+                                         const std::vector<std::filesystem::path>& capability_files);
 
 struct GeneratorReport {
     std::filesystem::path header;

@@ -1,0 +1,89 @@
+#include "downloads.hpp"
+
+#include <memory>
+#include <string>
+
+namespace shell::gtk {
+
+namespace {
+
+// What one download needs to remember between its signals; lives as long as the download.
+struct Watch {
+    DownloadHandler handler;
+    bool failed = false;
+};
+
+constexpr const char* kWatchKey = "shell-download-watch";
+
+void drop_watch(gpointer watch) { std::unique_ptr<Watch>(static_cast<Watch*>(watch)); }
+
+std::string default_destination(const char* suggested_name) {
+    // Where the web view itself puts a download it is not told about.
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (!folder) folder = g_get_home_dir();
+    GCharPtr path(g_build_filename(folder, suggested_name ? suggested_name : "", nullptr));
+    return path.get();
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (!watch->handler.requested) return FALSE;
+    const std::string intended = default_destination(suggested_name);
+    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    DownloadRequested event{uri ? uri : "", intended};
+    if (!watch->handler.requested(event)) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    if (event.destination == intended) return FALSE;  // the web view's own choice stands
+    GErrorOut error;
+    GCharPtr destination(g_filename_to_uri(event.destination.c_str(), nullptr, error.out()));
+    if (!destination) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_destination(download, destination.get());
+    return TRUE;
+}
+
+void on_failed(WebKitDownload*, GError*, gpointer data) { static_cast<Watch*>(data)->failed = true; }
+
+// Also emitted after `failed`; only the flag tells the two apart.
+void on_finished(WebKitDownload* download, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (!watch->handler.finished) return;
+    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    DownloadFinished event;
+    event.url = uri ? uri : "";
+    event.success = !watch->failed;
+    if (const gchar* destination = webkit_download_get_destination(download)) {
+        GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
+        if (path) event.path = std::string(path.get());
+    }
+    watch->handler.finished(event);
+}
+
+}  // namespace
+
+void DownloadRouter::attach(WebKitWebContext* context, DownloadHandlerLookup lookup) {
+    lookup_ = std::move(lookup);
+    started_ = SignalConnection(context, g_signal_connect(context, "download-started", G_CALLBACK(on_started), this));
+}
+
+void DownloadRouter::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* router = static_cast<DownloadRouter*>(self);
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    auto handler = view && router->lookup_ ? router->lookup_(view) : std::nullopt;
+    if (!handler) return;
+    // The handler is copied per download: it keeps working if its window closes meanwhile.
+    auto owned = std::make_unique<Watch>();
+    owned->handler = std::move(*handler);
+    Watch* watch = owned.get();
+    g_object_set_data_full(G_OBJECT(download), kWatchKey, owned.release(), drop_watch);
+    // The watch is freed with the download, after its handlers are gone.
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), watch);
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), watch);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), watch);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,29 @@
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "system_open.hpp"
+
+extern char** environ;
+
+namespace shell::facilities {
+
+Result<void> open_with_system(const std::string& target) {
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
+    pid_t pid = 0;
+    if (int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); rc != 0)
+        return make_error("open_failed", "could not start xdg-open: " + std::string(std::strerror(rc)));
+    // Reap it in the background so that no zombie is left behind.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
+}  // namespace shell::facilities

@@ -1,0 +1,35 @@
+#pragma once
+// Downloading a release into memory while reporting its progress.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.hpp"
+
+namespace shell::facilities::updater {
+
+struct DownloadEvent {
+    enum class Kind { Started, Progress, Finished };
+    Kind kind = Kind::Started;
+    std::optional<std::uint64_t> content_length;  // Started
+    std::uint64_t chunk_length = 0;               // Progress
+
+    // {"event":"Started","data":{"contentLength":N|null}}, {"event":"Progress","data":{"chunkLength":N}},
+    // {"event":"Finished"}
+    nlohmann::json to_json() const;
+};
+
+// Called on the downloading thread, one event at a time, in order: Started when the first chunk
+// has arrived, a Progress per chunk, Finished after the last one.
+using DownloadEventSink = std::function<void(const DownloadEvent&)>;
+
+// GET with Accept "application/octet-stream". Fails with "download_failed" on a failed request or
+// a status outside 200-299 (named in the message); no Finished is reported then.
+Result<std::vector<std::uint8_t>> download_release(const std::string& url, const std::string& user_agent,
+                                                   const DownloadEventSink& on_event);
+
+}  // namespace shell::facilities::updater

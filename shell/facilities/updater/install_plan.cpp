@@ -1,0 +1,129 @@
+#include "install_plan.hpp"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "payload_format.hpp"
+#include "zip_extract.hpp"
+
+namespace shell::facilities::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class InstallerType { Nsis, Msi, Makeself };
+
+Error invalid_format(const std::string& why) { return make_error("invalid_update_format", "invalid update format: " + why); }
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+Result<void> write_file(const fs::path& path, std::span<const std::uint8_t> data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) return make_error("write_failed", "cannot write " + path.string());
+    return {};
+}
+
+Result<void> make_executable(const fs::path& path) {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) return make_error("write_failed", "cannot make " + path.string() + " executable: " + ec.message());
+    return {};
+}
+
+// Windows lists a directory in name order; sorting gives the same choice everywhere.
+std::optional<std::pair<fs::path, InstallerType>> first_installer_in(const fs::path& directory, OsFamily os) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec))
+        if (entry.is_regular_file(ec)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        const auto extension = lower(file.extension().string());
+        if (os == OsFamily::Windows && extension == ".exe") return std::pair{file, InstallerType::Nsis};
+        if (os == OsFamily::Windows && extension == ".msi") return std::pair{file, InstallerType::Msi};
+        if (os == OsFamily::Linux && extension == ".run") return std::pair{file, InstallerType::Makeself};
+    }
+    return std::nullopt;
+}
+
+InstallerLaunch launch_for(InstallerType type, const fs::path& installer, const InstallRequest& request) {
+    switch (type) {
+        case InstallerType::Nsis: return nsis_launch(installer.string(), request.mode, request.app_arguments);
+        case InstallerType::Msi:
+            return msi_launch(installer.string(), request.mode, request.app_arguments, request.system_root);
+        case InstallerType::Makeself: break;
+    }
+    return makeself_launch(installer.string(), request.mode, request.app_arguments);
+}
+
+}  // namespace
+
+Result<fs::path> make_update_directory(const fs::path& root, const std::string& product, const std::string& version) {
+    std::string pattern = (root / (product + "-" + version + "-updater-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return make_error("write_failed", "cannot create a temporary directory in " + root.string());
+    return fs::path(pattern);
+}
+
+Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload, const InstallRequest& request) {
+    const auto format = recognise_payload(payload);
+    const bool windows = request.os == OsFamily::Windows;
+    std::optional<InstallerType> single;
+    std::string extension;
+    switch (format) {
+        case PayloadFormat::Zip: break;
+        case PayloadFormat::WindowsExecutable:
+            if (windows) {
+                single = InstallerType::Nsis;
+                extension = ".exe";
+            }
+            break;
+        case PayloadFormat::MsiDatabase:
+            if (windows) {
+                single = InstallerType::Msi;
+                extension = ".msi";
+            }
+            break;
+        case PayloadFormat::MakeselfArchive:
+            if (!windows) {
+                single = InstallerType::Makeself;
+                extension = ".run";
+            }
+            break;
+        case PayloadFormat::Unknown: break;
+    }
+    if (format != PayloadFormat::Zip && !single)
+        return invalid_format(std::string("not an installer for ") + std::string(os_name(request.os)));
+
+    auto directory = make_update_directory(request.temp_root, request.product_name, request.version);
+    if (!directory) return directory.error();
+
+    InstallPlan plan;
+    plan.directory = *directory;
+    InstallerType type{};
+    if (single) {
+        type = *single;
+        plan.installer = plan.directory / (request.product_name + "-" + request.version + "-installer" + extension);
+        if (auto written = write_file(plan.installer, payload); !written) return written.error();
+    } else {
+        if (auto extracted = extract_zip(payload, plan.directory); !extracted) return extracted.error();
+        const auto found = first_installer_in(plan.directory, request.os);
+        if (!found) return invalid_format("the archive holds no installer at its top level");
+        plan.installer = found->first;
+        type = found->second;
+    }
+    if (type == InstallerType::Makeself)
+        if (auto made = make_executable(plan.installer); !made) return made.error();
+    plan.launch = launch_for(type, plan.installer, request);
+    return plan;
+}
+
+}  // namespace shell::facilities::updater

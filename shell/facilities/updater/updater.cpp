@@ -1,0 +1,90 @@
+#include "updater.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "minisign.hpp"
+
+namespace shell::facilities::updater {
+
+std::vector<std::string> current_process_arguments() {
+    std::vector<std::string> arguments;
+#if defined(__linux__)
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const auto end = all.find('\0', start);
+        arguments.push_back(all.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (!arguments.empty()) arguments.erase(arguments.begin());
+#endif
+    return arguments;
+}
+
+UpdaterEnvironment UpdaterEnvironment::from_process() {
+    UpdaterEnvironment environment;
+    std::error_code ec;
+    environment.temp_root = std::filesystem::temp_directory_path(ec);
+    if (ec) environment.temp_root = "/tmp";
+    environment.app_arguments = current_process_arguments();
+    if (const char* root = std::getenv("SYSTEMROOT")) environment.system_root = root;
+#if !defined(_WIN32)
+    environment.starter = std::make_shared<DetachedSpawnStarter>();
+#endif
+    environment.end_process = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+    return environment;
+}
+
+Updater::Updater(UpdaterConfig config, UpdaterEnvironment environment)
+    : config_(std::move(config)), environment_(std::move(environment)) {
+    // The settings parser has already refused unknown modes.
+    mode_ = parse_install_mode(config_.settings.windows_install_mode).value_or(InstallMode::Passive);
+}
+
+std::string Updater::user_agent() const {
+    return std::string(kUserAgentProduct) + "/" + std::string(kUpdaterVersion);
+}
+
+std::vector<std::string> Updater::platform_keys() const {
+    return updater::platform_keys(environment_.target, environment_.installer_kind);
+}
+
+Result<std::optional<AvailableUpdate>> Updater::check() const {
+    return check_for_update({config_.settings.endpoints, user_agent(), config_.current_version, platform_keys()});
+}
+
+Result<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& update,
+                                                    const DownloadEventSink& on_event) const {
+    auto payload = download_release(update.download.url, user_agent(), on_event);
+    if (!payload) return payload.error();
+    if (auto verified = verify_minisign(config_.settings.pubkey, update.download.signature, *payload); !verified)
+        return verified.error();
+    return payload;
+}
+
+Result<InstallPlan> Updater::install(const AvailableUpdate& update, std::span<const std::uint8_t> verified_payload) const {
+    if (!environment_.starter) return make_error("install_failed", "installers cannot be started on this system");
+    InstallRequest request;
+    request.os = environment_.target.os;
+    request.product_name = config_.product_name;
+    request.version = update.manifest.version.to_string();
+    request.mode = mode_;
+    request.app_arguments = environment_.app_arguments;
+    request.temp_root = environment_.temp_root;
+    request.system_root = environment_.system_root;
+    auto plan = prepare_installation(verified_payload, request);
+    if (!plan) return plan.error();
+    environment_.starter->start(plan->launch);
+    if (environment_.end_process) environment_.end_process(0);
+    return plan;
+}
+
+}  // namespace shell::facilities::updater

@@ -1,0 +1,97 @@
+#include "bridge_router.hpp"
+
+#include <algorithm>
+
+namespace shell::detail {
+
+namespace {
+
+struct Target {
+    std::string facility;  // empty for the application's own commands
+    std::string command;
+};
+
+// "/kill_sidecar" → own command; "/updater/check" → facility updater; "/core/app/version" →
+// facility "core:app".
+std::optional<Target> parse_path(std::string_view path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    path.remove_prefix(1);
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        auto part = path.substr(0, slash);
+        if (part.empty()) return std::nullopt;
+        parts.push_back(part);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+        if (path.empty()) return std::nullopt;
+    }
+    if (parts.empty()) return std::nullopt;
+    Target target;
+    target.command = std::string(parts.back());
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (i) target.facility += ':';
+        target.facility += parts[i];
+    }
+    return target;
+}
+
+Error not_found(const std::string& name) {
+    return make_error(std::string(kCommandNotFound), "command " + name + " not found");
+}
+
+}  // namespace
+
+void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeRequest request,
+                       std::shared_ptr<Responder> responder) {
+    auto& backend = *core->backend;
+    const auto refuse = [&](Error error) {
+        backend.debug("bridge: refused " + request.path + " from " + request.origin.value_or("(no origin)") +
+                      ": " + error.message);
+        responder->finish(error);
+    };
+    if (request.method != "POST") return refuse(make_error("bad_request", "the bridge accepts POST only"));
+    // Without an engine-set origin nobody can say who is calling: such a call is never run.
+    if (!request.origin) return refuse(make_error("refused", "the bridge refuses calls without an origin"));
+
+    auto target = parse_path(request.path);
+    if (!target) return refuse(not_found(request.path));
+    const std::string name = target->facility.empty() ? target->command : target->facility + ":" + target->command;
+
+    CallerInfo caller{*request.origin, request.window_label, request.referrer, request.window_label};
+    AppHandle app(core);
+
+    if (target->facility.empty()) {
+        if (!core->commands.contains(target->command)) return refuse(not_found(name));
+        // The application's own commands have no entry in the access table; they answer the
+        // application's pages only.
+        if (!is_local_origin(caller.origin, core->asset_origin))
+            return refuse(make_error("refused", name + " not allowed: the application's own commands answer "
+                                                       "only the application's pages"));
+    } else {
+        auto facility = std::find_if(core->facilities.begin(), core->facilities.end(),
+                                     [&](const auto& f) { return f->name() == target->facility; });
+        if (facility == core->facilities.end()) return refuse(not_found(name));
+        auto commands = (*facility)->commands();
+        if (std::find(commands.begin(), commands.end(), target->command) == commands.end())
+            return refuse(not_found(name));
+        auto decision = check_access(core->access, target->facility, target->command, caller, core->asset_origin);
+        if (!decision.allowed) return refuse(make_error("refused", decision.refusal));
+
+        auto args = request.body.empty() ? nlohmann::json::object()
+                                         : nlohmann::json::parse(request.body, nullptr, false);
+        if (args.is_discarded() || !args.is_object())
+            return refuse(make_error("bad_arguments", "the arguments of " + name + " must be a JSON object"));
+        FacilityCall call{app, target->command, args, caller, decision.command_scope, decision.global_scope,
+                          responder};
+        (*facility)->invoke(call);
+        return;
+    }
+
+    auto args = request.body.empty() ? nlohmann::json::object() : nlohmann::json::parse(request.body, nullptr, false);
+    if (args.is_discarded() || !args.is_object())
+        return refuse(make_error("bad_arguments", "the arguments of " + name + " must be a JSON object"));
+    responder->finish(core->commands.dispatch(target->command, Invocation{app, args, caller}));
+}
+
+}  // namespace shell::detail

@@ -1,0 +1,35 @@
+#include "server/engine_server.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <httplib.h>
+
+namespace ifc_sidecar {
+
+std::optional<int> listen_port(const char* override_value) {
+    if (override_value == nullptr || *override_value == '\0') return kDefaultPort;
+    int port = 0;
+    const char* end = override_value + std::strlen(override_value);
+    auto [ptr, ec] = std::from_chars(override_value, end, port);
+    if (ec != std::errc() || ptr != end || port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
+void mount_routes(httplib::Server& server, const std::vector<std::unique_ptr<Tool>>& tools) {
+    server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain; charset=utf-8");
+    });
+    for (const auto& tool : tools) {
+        const std::string base = "/" + std::string(tool->slug()) + "/";
+        // Pages use addresses relative to their base, so the base must end in a slash.
+        server.Get(base.substr(0, base.size() - 1), [base](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(base);
+        });
+        tool->mount(server, base);
+    }
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) res.set_content("No encontrado", "text/plain; charset=utf-8");
+    });
+}
+
+}  // namespace ifc_sidecar

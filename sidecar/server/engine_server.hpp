@@ -1,0 +1,21 @@
+#pragma once
+// The engine's HTTP surface: the health address and one base path per tool.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/tool.hpp"
+
+namespace ifc_sidecar {
+
+inline constexpr const char* kListenHost = "127.0.0.1";
+inline constexpr int kDefaultPort = 47821;
+
+// The port to listen on. The application always uses 47821; TARVELA_SIDECAR_PORT exists only so
+// that tests can run engines side by side. Nothing for an override that is not a port number.
+std::optional<int> listen_port(const char* override_value);
+
+void mount_routes(httplib::Server& server, const std::vector<std::unique_ptr<Tool>>& tools);
+
+}  // namespace ifc_sidecar

@@ -1,0 +1,192 @@
+// Downloads in the real application: every finished download lands in the download folder, then
+// a save dialog (the real GTK one, driven with xdotool) moves it where the user says.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { RunningApp } from "./lib/app.mjs";
+import { serve } from "./lib/loopback.mjs";
+
+const MODEL = "ISO-10303-21;\nHEADER;\nFILE_NAME('Edificio A');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(what, probe, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+const xdo = (...args) => execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+
+// Each test gets its own download folder: GLib reads it from user-dirs.dirs under XDG_CONFIG_HOME.
+// GTK_USE_PORTAL=0 keeps the dialog in the application's own process even when a portal runs on
+// the session bus, so that xdotool can reach it.
+async function startApp() {
+  const root = mkdtempSync(path.join(tmpdir(), "tarvela-downloads-"));
+  const dirs = { root, config: path.join(root, "config"), downloads: path.join(root, "Descargas"), chosen: path.join(root, "Proyectos") };
+  for (const dir of [dirs.config, dirs.downloads, dirs.chosen]) mkdirSync(dir, { recursive: true });
+  writeFileSync(path.join(dirs.config, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
+  const app = await RunningApp.start({ env: { XDG_CONFIG_HOME: dirs.config, GTK_USE_PORTAL: "0" } });
+  await app.session.waitFor("return document.readyState === 'complete'");
+  return { app, dirs, cleanup: async () => { await app.stop(); rmSync(root, { recursive: true, force: true }); } };
+}
+
+const dialogsAsked = (app) => app.log().split("\n").filter((l) => l.includes("save dialog: ")).map((l) => l.slice(l.indexOf("save dialog: ") + 13));
+
+// Visible top-level windows of the application other than the main window: the save dialogs.
+// The search also returns windows without an owning process (the root, GTK's hidden helpers);
+// only windows that name the application's process count.
+function dialogWindows(app) {
+  let ids = [];
+  try {
+    ids = xdo("search", "--onlyvisible", "--pid", String(app.pid), "").split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+  return ids.filter((id) => {
+    try {
+      return xdo("getwindowpid", id) === String(app.pid) && xdo("getwindowname", id) !== "Tarvela Desktop";
+    } catch {
+      return false;
+    }
+  });
+}
+
+// Without a window manager nothing gives the dialog the keyboard; take it explicitly.
+function focus(id) {
+  try {
+    xdo("windowfocus", "--sync", id);
+  } catch {
+    xdo("windowactivate", "--sync", id);
+  }
+}
+
+async function answerDialog(app, keys) {
+  const id = await until("a save dialog", () => dialogWindows(app)[0]);
+  await sleep(500);  // let the dialog finish mapping its name field
+  focus(id);
+  keys();
+  await until("the dialog to close", () => !dialogWindows(app).includes(id));
+}
+
+const typePath = (file) => () => {
+  xdo("key", "ctrl+a");
+  xdo("type", "--delay", "15", file);
+  xdo("key", "Return");
+};
+const cancel = () => xdo("key", "Escape");
+
+// A loopback site with a page that links to an attachment, shown in a frame of the Shell page.
+async function downloadSite() {
+  return serve((req, res) => {
+    if (req.url === "/modelo") {
+      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Disposition": 'attachment; filename="Edificio A.ifc"' });
+      res.end(MODEL);
+    } else if (req.url === "/roto") {
+      // Promises more than it sends, then drops the connection: the download fails.
+      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": "100000", "Content-Disposition": 'attachment; filename="roto.ifc"' });
+      res.write("ISO-10303-21;");
+      setTimeout(() => res.destroy(), 200);
+    } else {
+      res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      res.end('<!doctype html><a id="modelo" href="/modelo">Modelo</a> <a id="roto" href="/roto">Roto</a>');
+    }
+  });
+}
+
+async function clickInFrame(session, site, linkId) {
+  await session.execute(
+    `const f = document.createElement("iframe"); f.id = "descargas-test"; f.src = arguments[0];
+     document.body.append(f);`, `${site.origin}/`);
+  const frame = await session.find("#descargas-test");
+  await session.switchToFrame(frame);
+  await session.waitFor("return document.readyState === 'complete' && !!document.getElementById(arguments[0])", { args: [linkId] });
+  // A script click: the Shell page's layout may leave an appended frame outside the viewport.
+  await session.execute("document.getElementById(arguments[0]).click()", linkId);
+  await session.switchToParent();
+}
+
+// A page of the asset origin offers a file it made itself through a blob: link.
+const downloadBlob = (session, name, text) =>
+  session.execute(
+    `const a = document.createElement("a");
+     a.href = URL.createObjectURL(new Blob([arguments[1]], { type: "application/octet-stream" }));
+     a.download = arguments[0];
+     document.body.append(a); a.click(); a.remove();`, name, text);
+
+test("a download in a frame is moved to the path typed into the save dialog", async () => {
+  const site = await downloadSite();
+  const { app, dirs, cleanup } = await startApp();
+  try {
+    await clickInFrame(app.session, site, "modelo");
+    const downloaded = path.join(dirs.downloads, "Edificio A.ifc");
+    await until("the file in the download folder", () => existsSync(downloaded) && dialogsAsked(app).length === 1);
+    assert.deepEqual(dialogsAsked(app), ["Edificio A.ifc"]);
+    assert.equal(readFileSync(downloaded, "utf8"), MODEL);
+
+    const target = path.join(dirs.chosen, "Edificio A.ifc");
+    await answerDialog(app, typePath(target));
+    await until("the moved file", () => existsSync(target) && !existsSync(downloaded));
+    assert.equal(readFileSync(target, "utf8"), MODEL);
+    assert.deepEqual(readdirSync(dirs.downloads), []);
+    assert.deepEqual(readdirSync(dirs.chosen), ["Edificio A.ifc"]);
+  } finally {
+    await cleanup();
+    await site.close();
+  }
+});
+
+test("a blob download of the Shell page replaces an existing file, and cancelling leaves a file where it is", async () => {
+  const { app, dirs, cleanup } = await startApp();
+  try {
+    const old = path.join(dirs.chosen, "plano.ifc");
+    writeFileSync(old, "una version anterior, mas larga que la nueva");
+
+    await downloadBlob(app.session, "plano.ifc", MODEL);
+    const first = path.join(dirs.downloads, "plano.ifc");
+    await until("the blob download", () => existsSync(first) && dialogsAsked(app).length === 1);
+    assert.deepEqual(dialogsAsked(app), ["plano.ifc"]);
+    await answerDialog(app, typePath(old));
+    await until("the replaced file", () => !existsSync(first));
+    assert.equal(readFileSync(old, "utf8"), MODEL);
+    assert.deepEqual(readdirSync(dirs.chosen), ["plano.ifc"]);
+
+    await downloadBlob(app.session, "notas.txt", "hola");
+    const second = path.join(dirs.downloads, "notas.txt");
+    await until("the second download", () => existsSync(second) && dialogsAsked(app).length === 2);
+    assert.equal(dialogsAsked(app)[1], "notas.txt");
+    await answerDialog(app, cancel);
+    await sleep(1000);  // a move, had one started, would be done by now
+    assert.equal(readFileSync(second, "utf8"), "hola");
+    assert.deepEqual(readdirSync(dirs.chosen), ["plano.ifc"]);
+  } finally {
+    await cleanup();
+  }
+});
+
+test("a failed download opens no save dialog", async () => {
+  const site = await downloadSite();
+  const { app, dirs, cleanup } = await startApp();
+  try {
+    await clickInFrame(app.session, site, "roto");
+    await until("the broken download to be served", () => site.requests.some((r) => r.url === "/roto"));
+    await sleep(2000);
+    // A download after it shows the handler was listening all along.
+    await downloadBlob(app.session, "despues.txt", "ok");
+    await until("the later download's dialog", () => dialogsAsked(app).length >= 1);
+    await sleep(500);
+    assert.deepEqual(dialogsAsked(app), ["despues.txt"]);
+    assert.ok(existsSync(path.join(dirs.downloads, "despues.txt")));
+    assert.equal(dialogWindows(app).length, 1);
+  } finally {
+    await cleanup();
+    await site.close();
+  }
+});

@@ -1,0 +1,90 @@
+// The mandatory update at start, in the real application against a loopback HTTPS update server.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, writeFileSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { RunningApp } from "./lib/app.mjs";
+import { makeTestAuthority, serveHttps } from "./lib/https.mjs";
+
+const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
+const overlayHidden = "return document.getElementById('update-overlay').classList.contains('is-hidden')";
+const label = "return document.getElementById('update-progress-label').textContent";
+
+async function settle(session) {
+  await session.waitFor("return document.readyState === 'complete'");
+  // The check runs in the background; give it time to come back before looking.
+  await new Promise((r) => setTimeout(r, 3000));
+}
+
+test("without an update server, or with nothing newer, the page carries on without the overlay", async () => {
+  const offline = await RunningApp.start();
+  try {
+    await settle(offline.session);
+    assert.equal(await offline.session.execute(overlayHidden), true);
+  } finally {
+    await offline.stop();
+  }
+
+  const authority = makeTestAuthority();
+  const server = await serveHttps(authority, port, (req, res) => {
+    res.writeHead(204);
+    res.end();
+  });
+  const app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile } });
+  try {
+    await settle(app.session);
+    assert.equal(server.requests.length, 1);
+    assert.equal(server.requests[0].url, "/descargas/latest.json");
+    assert.equal(server.requests[0].headers.accept, "application/json");
+    assert.equal(await app.session.execute(overlayHidden), true);
+    // The page works: the viewer entry is active and the viewer frame is there.
+    assert.ok(await app.session.execute("return !!document.getElementById('viewer-frame')"));
+  } finally {
+    await app.stop();
+    await server.close();
+  }
+});
+
+test("a newer release whose signature does not verify stops under the overlay with the failure text", async () => {
+  const keys = mkdtempSync(path.join(tmpdir(), "tarvela-otherkey-"));
+  // Signed, but with a key the application does not trust.
+  execFileSync("minisign", ["-G", "-W", "-p", path.join(keys, "k.pub"), "-s", path.join(keys, "k.key")], { stdio: "pipe" });
+  const installer = path.join(keys, "installer.run");
+  writeFileSync(installer, "#!/bin/sh\ntouch \"$0.ran\"\n");
+  execFileSync("minisign", ["-S", "-W", "-s", path.join(keys, "k.key"), "-m", installer], { stdio: "pipe" });
+  const signature = Buffer.from(readFileSync(`${installer}.minisig`)).toString("base64");
+  const body = readFileSync(installer);
+
+  const authority = makeTestAuthority();
+  const server = await serveHttps(authority, port, (req, res) => {
+    if (req.url === "/descargas/latest.json") {
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ version: "v0.6.0", url: `https://127.0.0.1:${port}/installer.run`, signature }));
+    } else if (req.url === "/installer.run") {
+      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": body.length });
+      res.end(body);
+    } else {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  const app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile } });
+  try {
+    const { session } = app;
+    await session.waitFor("return document.readyState === 'complete'");
+    await session.waitFor(`return !(${overlayHidden.replace("return ", "")})`, { timeout: 20000 });
+    await session.waitFor(`return ${label.replace("return ", "")}.startsWith("No se pudo")`, { timeout: 30000 });
+    assert.equal(await session.execute(label),
+                 "No se pudo completar la actualización. Reintentá abriendo la app de nuevo.");
+    assert.deepEqual(server.requests.map((r) => r.url), ["/descargas/latest.json", "/installer.run"]);
+    assert.equal(server.requests[1].headers.accept, "application/octet-stream");
+    // Nothing was run, and the application is still there.
+    assert.equal(await app.exitStatus(100).catch(() => "running"), "running");
+    assert.throws(() => readFileSync(`${installer}.ran`));
+  } finally {
+    await app.stop();
+    await server.close();
+  }
+});

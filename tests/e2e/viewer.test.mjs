@@ -1,0 +1,49 @@
+// The viewer inside the real application: a model chosen in the viewer frame's file input is
+// converted and shown, and a click on it fills the properties panel.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { RunningApp } from "./lib/app.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const WALL = path.resolve(here, "..", "pages", "fixtures", "wall.ifc");
+
+const text = (css) => `return document.querySelector(${JSON.stringify(css)})?.textContent ?? null`;
+
+test("a model opened in the viewer frame is shown and its element described on a click", async (t) => {
+  const app = await RunningApp.start();
+  try {
+    const { session } = app;
+    await session.waitFor("return document.readyState === 'complete'");
+    await session.switchToFrame(await session.find("#viewer-frame"));
+    await session.waitFor("return document.querySelector('#viewer-container canvas') !== null", { timeout: 30000 });
+    assert.equal(await session.execute(text("#status")), "");
+
+    // WebDriver hands the path to the file input as the system file chooser would.
+    const input = await session.find("#file-input");
+    await input.sendKeys(WALL);
+    const end = await session.waitFor(
+      "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t",
+      { timeout: 120000, interval: 250 },
+    );
+    assert.equal(end, "wall.ifc cargado.");
+
+    // The framing leaves the wall in the middle of the 3D area, where an element click lands.
+    await (await session.find("#viewer-container canvas")).click();
+    await session.waitFor(`${text(".panel-header h3")} === "Muro de prueba"`, { timeout: 60000 });
+    assert.equal(await session.execute(text(".panel-category")), "IFCWALL");
+    assert.equal(await session.execute(text(".panel-guid")), "GlobalId: 2XQ$n5SLP5MBLyL442paFx");
+    const sets = await session.execute(
+      "return [...document.querySelectorAll('.panel-section h4')].map((h) => h.textContent)");
+    assert.deepEqual(sets, ["Atributos", "Pset_WallCommon", "Qto_WallBaseQuantities"]);
+
+    const shot = path.join(process.env.TARVELA_E2E_SHOTS ?? tmpdir(), "tarvela-viewer-e2e.png");
+    writeFileSync(shot, await session.screenshot());
+    t.diagnostic(`screenshot: ${shot}`);
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,0 +1,82 @@
+// Loopback servers standing in for a remote tool site and for the local engine. Each records the
+// requests it receives; Sec-Fetch-Dest tells a probe ("empty") from a frame navigation ("iframe").
+import { createServer } from "node:http";
+
+// How a stand-in answers:
+//   up    200 with a small page naming the stand-in
+//   error 500 with the same page
+//   slow  200, but only after 4 s (longer than the page's 3.5 s probe limit)
+//   down  nothing listens on the port: connections are refused
+export const SLOW_ANSWER_MS = 4000;
+
+export class StandIn {
+  static async start(name, mode = "up") {
+    const standIn = new StandIn(name);
+    await standIn.listen(0);
+    await standIn.setMode(mode);
+    return standIn;
+  }
+
+  constructor(name) {
+    this.name = name;
+    this.mode = "up";
+    this.requests = [];
+    this.timers = new Set();
+    this.server = null;
+    this.port = 0;
+  }
+
+  get url() { return `http://127.0.0.1:${this.port}/`; }
+
+  probes() { return this.requests.filter((r) => r.dest === "empty"); }
+  navigations() { return this.requests.filter((r) => r.dest === "iframe"); }
+
+  async setMode(mode) {
+    if (!["up", "error", "slow", "down"].includes(mode)) throw new Error(`unknown mode ${mode}`);
+    if (mode === "down" && this.server) await this.close();
+    if (mode !== "down" && !this.server) await this.listen(this.port);
+    this.mode = mode;
+  }
+
+  listen(port) {
+    const server = createServer((request, response) => this.answer(request, response));
+    return new Promise((resolve, reject) => {
+      server.once("error", reject);
+      server.listen(port, "127.0.0.1", () => {
+        this.server = server;
+        this.port = server.address().port;
+        resolve();
+      });
+    });
+  }
+
+  answer(request, response) {
+    this.requests.push({ path: request.url, dest: request.headers["sec-fetch-dest"] ?? null, at: Date.now() });
+    const body = `<!DOCTYPE html><html lang="es"><head><meta charset="UTF-8"><title>${this.name}</title></head>` +
+      `<body><p>${this.name}</p></body></html>`;
+    const send = (status) => {
+      if (response.destroyed) return;
+      response.writeHead(status, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
+      response.end(body);
+    };
+    if (this.mode === "slow") {
+      const timer = setTimeout(() => {
+        this.timers.delete(timer);
+        send(200);
+      }, SLOW_ANSWER_MS);
+      this.timers.add(timer);
+    } else {
+      send(this.mode === "error" ? 500 : 200);
+    }
+  }
+
+  async close() {
+    for (const timer of this.timers) clearTimeout(timer);
+    this.timers.clear();
+    const server = this.server;
+    this.server = null;
+    if (!server) return;
+    server.closeAllConnections();
+    await new Promise((resolve) => server.close(resolve));
+  }
+}

@@ -1,0 +1,43 @@
+// Real exported models in the built viewer, in Chromium with no network: both load into one
+// page, and a click on what is in view describes an element.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { ViewerPage } from "./lib/viewer-page.mjs";
+
+const SAMPLES = process.env.TARVELA_SAMPLES ?? "/work/shared/samples";
+const FILES = ["Ifc4_SampleHouse.ifc", "Ifc2x3_Duplex_Architecture.ifc"];
+const missing = FILES.filter((f) => !existsSync(path.join(SAMPLES, f)));
+
+let viewer;
+before(async () => {
+  if (missing.length === 0) viewer = await ViewerPage.open();
+});
+after(async () => {
+  await viewer?.close();
+});
+
+test("sample models load side by side and can be picked", { skip: missing.length > 0 ? `no ${missing.join(", ")} in ${SAMPLES}` : false }, async (t) => {
+  for (const name of FILES) {
+    await t.test(name, async () => {
+      await viewer.choose(path.join(SAMPLES, name));
+      assert.equal(await viewer.loadEnd(name), `${name} cargado.`);
+      const log = await viewer.statusLog();
+      assert.deepEqual(log.slice(-2), [`Procesando ${name}...`, `${name} cargado.`]);
+
+      const writes = await viewer.panelWrites();
+      await viewer.press(await viewer.centre());
+      await viewer.page.waitForFunction((w) => window.__panelWrites > w, writes, { timeout: 60000 });
+      const panel = await viewer.panel();
+      assert.match(panel.category, /^IFC[A-Z0-9]+$/);
+      assert.match(panel.guid, /^GlobalId: [0-9A-Za-z_$]{22}$/);
+      assert.ok(panel.title.length > 0);
+      assert.equal(panel.sections[0].title, "Atributos");
+      assert.ok(panel.sections.length > 1, "property sets are listed");
+      for (const s of panel.sections) assert.ok(s.rows.length > 0, `section ${s.title} has rows`);
+    });
+  }
+  assert.deepEqual(viewer.unexpectedRequests(), []);
+  assert.deepEqual(viewer.pageErrors, []);
+});

@@ -1,0 +1,158 @@
+// The built viewer in Chromium with no network, on the hand-written wall: loading, the panel's
+// contents, clicks against drags, and a second file of the same name.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { ViewerPage, PROMPT } from "./lib/viewer-page.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const WALL = path.join(here, "fixtures", "wall.ifc");
+
+// What the panel shows for the fixture's wall, exactly as the file holds it.
+const WALL_PANEL = {
+  title: "Muro de prueba",
+  category: "IFCWALL",
+  guid: "GlobalId: 2XQ$n5SLP5MBLyL442paFx",
+  sections: [
+    {
+      title: "Atributos",
+      rows: [
+        ["Name", "Muro de prueba"],
+        ["Description", "Muro exterior de fachada"],
+        ["ObjectType", "Cerámico"],
+        ["Tag", "M-01"],
+        ["PredefinedType", "SOLIDWALL"],
+      ],
+    },
+    { title: "Pset_WallCommon", rows: [["IsExternal", "Sí"], ["FireRating", "EI 60"], ["ThermalTransmittance", "0.35"]] },
+    { title: "Qto_WallBaseQuantities", rows: [["Length", "5"], ["NetVolume", "3"]] },
+  ],
+  notices: [],
+};
+const PROMPT_PANEL = { title: null, category: null, guid: null, sections: [], notices: [PROMPT] };
+
+const isHighlightBlue = ([r, g, b]) => b > 150 && b > r + 100 && b > g + 60;
+
+let viewer;
+let spare;
+before(async () => {
+  viewer = await ViewerPage.open();
+  spare = mkdtempSync(path.join(tmpdir(), "tarvela-pages-files-"));
+});
+after(async () => {
+  await viewer?.close();
+  if (spare) rmSync(spare, { recursive: true, force: true });
+});
+
+// Presses and releases, waits until the panel has been rewritten, and returns it with the time it took.
+async function pickAt(at, dx = 0, dy = 0) {
+  const writes = await viewer.panelWrites();
+  const start = Date.now();
+  await viewer.press(at, dx, dy);
+  await viewer.page.waitForFunction((w) => window.__panelWrites > w, writes, { timeout: 60000 });
+  const panel = await viewer.panel();
+  return { panel, ms: Date.now() - start };
+}
+
+// Presses and releases, then checks over a time well beyond a pick's that the panel was not touched.
+async function assertNoPick(at, dx, dy, waitMs) {
+  const writes = await viewer.panelWrites();
+  await viewer.press(at, dx, dy);
+  await viewer.page.waitForTimeout(waitMs);
+  assert.equal(await viewer.panelWrites(), writes, `a release ${dx},${dy} px from the press must not pick`);
+}
+
+test("the viewer loads and picks offline", async (t) => {
+  const centre = await viewer.centre();
+  const box = await viewer.area();
+  const emptySpot = { x: box.x + 15, y: box.y + 15 };
+  let pickMs = 0;
+
+  await t.test("layout at start", async () => {
+    assert.equal(await viewer.status(), "");
+    assert.deepEqual(await viewer.panel(), PROMPT_PANEL);
+    assert.equal(await viewer.page.isVisible("#file-input"), false);
+    assert.equal(await viewer.page.getAttribute("#file-input", "accept"), ".ifc");
+    const panelBox = await viewer.page.locator("#properties-panel").boundingBox();
+    assert.equal(panelBox.width, 320);
+    assert.equal(await viewer.page.title(), "Lumbra · Tarvela");
+  });
+
+  await t.test("a click before any model changes nothing", async () => {
+    await assertNoPick(centre, 0, 0, 1000);
+  });
+
+  await t.test("loading shows the processing text, then the loaded text", async () => {
+    await viewer.choose(WALL);
+    assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
+    assert.deepEqual(await viewer.statusLog(), ["Procesando wall.ifc...", "wall.ifc cargado."]);
+  });
+
+  await t.test("a click on the wall highlights it and lists its data", async () => {
+    const { panel, ms } = await pickAt(centre);
+    pickMs = ms;
+    assert.deepEqual(panel, WALL_PANEL);
+    const colour = await viewer.pixel(centre);
+    assert.ok(isHighlightBlue(colour), `the wall is drawn in the highlight colour, saw ${colour}`);
+  });
+
+  await t.test("a click on empty space brings back the prompt and drops the highlight", async () => {
+    const { panel } = await pickAt(emptySpot);
+    assert.deepEqual(panel, PROMPT_PANEL);
+    await viewer.page.waitForTimeout(300);
+    const colour = await viewer.pixel(centre);
+    assert.ok(!isHighlightBlue(colour), `the wall is back in its own colours, saw ${colour}`);
+  });
+
+  await t.test("a drag does not pick; 4 px apart is still a click", async () => {
+    const settle = Math.max(1500, 3 * pickMs);
+    await assertNoPick(centre, 3, 3, settle);
+    await assertNoPick(centre, 40, 0, settle);
+    assert.deepEqual(await viewer.panel(), PROMPT_PANEL);
+    const { panel } = await pickAt(centre, 4, 0);
+    assert.equal(panel.title, "Muro de prueba");
+  });
+
+  await t.test("of two overlapping picks the later one decides panel and highlight", async () => {
+    const settle = Math.max(1500, 3 * pickMs);
+    await viewer.press(centre);
+    await viewer.press(emptySpot);
+    await viewer.page.waitForTimeout(settle);
+    assert.deepEqual(await viewer.panel(), PROMPT_PANEL);
+    assert.ok(!isHighlightBlue(await viewer.pixel(centre)), "no highlight is left behind");
+
+    await viewer.press(emptySpot);
+    await viewer.press(centre);
+    await viewer.page.waitForTimeout(settle);
+    assert.deepEqual(await viewer.panel(), WALL_PANEL);
+    assert.ok(isHighlightBlue(await viewer.pixel(centre)), "the later pick's element is highlighted");
+  });
+
+  await t.test("a second file of the same name loads beside the first", async () => {
+    const again = path.join(spare, "wall.ifc");
+    copyFileSync(WALL, again);
+    await viewer.choose(again);
+    assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
+    assert.deepEqual(await viewer.statusLog(), [
+      "Procesando wall.ifc...", "wall.ifc cargado.", "Procesando wall.ifc...", "wall.ifc cargado.",
+    ]);
+    // Under a heavily loaded machine the first raycast right after a same-name load has been seen
+    // to find nothing once (the kit moves the name over to the new model in its workers); a
+    // later click must find the wall.
+    let panel;
+    for (let attempt = 0; attempt < 3; attempt++) {
+      ({ panel } = await pickAt(await viewer.centre()));
+      if (panel.title !== null) break;
+      await viewer.page.waitForTimeout(1000);
+    }
+    assert.deepEqual(panel, WALL_PANEL);
+  });
+
+  await t.test("nothing outside the loopback server was needed", () => {
+    assert.deepEqual(viewer.unexpectedRequests(), []);
+    assert.deepEqual(viewer.pageErrors, []);
+  });
+});

@@ -1,0 +1,103 @@
+// Access decisions for bridge calls: which (command × caller origin × window) gets through.
+#include "shell/access.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::string_view kAssetOrigin = "app://localhost";
+
+shell::AccessTable table_granting_check_to_main() {
+    shell::AccessTable table;
+    table.allowed["updater:check"] = {shell::Grant{true, {}, {"main"}, {}, std::nullopt}};
+    table.allowed["child-process:execute"] = {shell::Grant{true, {}, {"main"}, {}, 1}};
+    table.command_scopes[1].allow = nlohmann::json::array({{{"name", "binaries/ifc-sidecar"}, {"sidecar", true}}});
+    table.global_scopes["updater"].allow = nlohmann::json::array({{{"url", "https://*"}}});
+    return table;
+}
+
+TEST(AccessCheck, OnlyTheAssetOriginInItsWindowIsLocal) {
+    const auto table = table_granting_check_to_main();
+    struct Case {
+        const char* origin;
+        const char* window;
+        bool allowed;
+    } cases[] = {
+        {"app://localhost", "main", true},
+        {"http://127.0.0.1:47821", "main", false},       // the local engine's page in the tool frame
+        {"https://quenda.tools.tarvela.com", "main", false},
+        {"app://localhost.evil", "main", false},          // the asset host as a prefix of a longer host
+        {"app://localhost:8080", "main", false},          // another port
+        {"app://otherhost", "main", false},               // same scheme, another host
+        {"ipc://localhost", "main", false},
+        {"", "main", false},
+        {"null", "main", false},
+        {"app://localhost", "settings", false},           // another window label
+        {"app://localhost", "", false},
+    };
+    for (const auto& c : cases) {
+        auto decision = shell::check_access(table, "updater", "check", {c.origin, c.window, "", ""}, kAssetOrigin);
+        EXPECT_EQ(decision.allowed, c.allowed) << c.origin << " / " << c.window;
+        if (!c.allowed) {
+            EXPECT_NE(decision.refusal.find("updater:check"), std::string::npos);
+            EXPECT_NE(decision.refusal.find("access-control set does not allow"), std::string::npos);
+        }
+    }
+}
+
+TEST(AccessCheck, UnknownCommandsAndDeniedGrantsAreRefused) {
+    auto table = table_granting_check_to_main();
+    const shell::CallerInfo caller{"app://localhost", "main", "app://localhost/index.html", ""};
+    EXPECT_FALSE(shell::check_access(table, "updater", "install", caller, kAssetOrigin).allowed);
+    EXPECT_FALSE(shell::check_access(table, "process", "exit", caller, kAssetOrigin).allowed);
+    table.denied["updater:check"] = {shell::Grant{true, {}, {"*"}, {}, std::nullopt}};
+    EXPECT_FALSE(shell::check_access(table, "updater", "check", caller, kAssetOrigin).allowed);
+}
+
+TEST(AccessCheck, ScopesTravelWithTheAllowedCall) {
+    const auto table = table_granting_check_to_main();
+    const shell::CallerInfo caller{"app://localhost", "main", "", ""};
+    auto execute = shell::check_access(table, "child-process", "execute", caller, kAssetOrigin);
+    ASSERT_TRUE(execute.allowed);
+    ASSERT_NE(execute.command_scope, nullptr);
+    EXPECT_EQ(execute.command_scope->allow[0]["name"], "binaries/ifc-sidecar");
+    EXPECT_EQ(execute.global_scope, nullptr);
+    auto check = shell::check_access(table, "updater", "check", caller, kAssetOrigin);
+    ASSERT_NE(check.global_scope, nullptr);
+    EXPECT_EQ(check.command_scope, nullptr);
+}
+
+TEST(AccessCheck, RemoteGrantsMatchTheirUrlPatternOnly) {
+    shell::AccessTable table;
+    table.allowed["updater:check"] = {shell::Grant{false, "https://*.example.org/*", {"main"}, {}, std::nullopt}};
+    auto call = [&](const char* origin, const char* url) {
+        return shell::check_access(table, "updater", "check", {origin, "main", url, ""}, kAssetOrigin).allowed;
+    };
+    EXPECT_TRUE(call("https://a.example.org", "https://a.example.org/page"));
+    EXPECT_FALSE(call("https://a.example.com", "https://a.example.com/page"));
+    EXPECT_FALSE(call("app://localhost", "app://localhost/index.html"));  // a remote grant is not local
+}
+
+TEST(AccessTable, SurvivesItsJsonForm) {
+    const auto table = table_granting_check_to_main();
+    auto back = shell::AccessTable::from_json(table.to_json());
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(back->to_json(), table.to_json());
+    EXPECT_FALSE(shell::AccessTable::from_json(nlohmann::json::parse(R"({"allowed": 3})")));
+}
+
+TEST(Glob, MatchesLiteralsStarsAndQuestionMarks) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    } cases[] = {
+        {"main", "main", true},     {"main", "main2", false},      {"m*", "main", true},
+        {"*", "", true},            {"https://*", "https://x", true}, {"https://*", "http://x", false},
+        {"ma?n", "main", true},     {"ma?n", "man", false},        {"*.org/*", "a.b.org/c", true},
+        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYZ", false},     {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell::glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+}
+
+}  // namespace

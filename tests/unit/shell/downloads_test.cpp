@@ -1,0 +1,205 @@
+#include "shell/downloads.hpp"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.hpp"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define R "\xEF\xBF\xBD"  // U+FFFD
+
+struct NameCase {
+    const char* name;
+    const char* path;
+    const char* expected;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class SuggestedName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SuggestedName, IsTheLastComponentAsText) {
+    EXPECT_EQ(suggested_download_name(GetParam().path), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, SuggestedName,
+    ::testing::Values(NameCase{"plain", "/home/ana/Descargas/informe", "informe"},
+                      NameCase{"model_with_extension", "/home/ana/Descargas/Edificio A.ifc", "Edificio A.ifc"},
+                      NameCase{"only_the_last_dot_matters", "/d/archivo.tar.gz", "archivo.tar.gz"},
+                      NameCase{"root", "/", "descarga"},
+                      NameCase{"trailing_separator", "/home/ana/Descargas/", "descarga"},
+                      NameCase{"parent_component", "/home/ana/..", "descarga"},
+                      NameCase{"current_component", "/home/ana/.", "descarga"},
+                      NameCase{"latin1_byte", "/d/plano_\xF1o.ifc", "plano_" R "o.ifc"},
+                      NameCase{"truncated_sequence_keeps_the_rest", "/d/\xE2\x82z\xC3\xA9.ifc", R "z\xC3\xA9.ifc"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct PathCase {
+    const char* name;
+    const char* a;
+    const char* b;
+    bool same;
+};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class SamePath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SamePath, ComparesComponentByComponent) {
+    EXPECT_EQ(same_download_path(GetParam().a, GetParam().b), GetParam().same);
+    EXPECT_EQ(same_download_path(GetParam().b, GetParam().a), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, SamePath,
+    ::testing::Values(PathCase{"identical", "/d/a.ifc", "/d/a.ifc", true},
+                      PathCase{"doubled_separator", "/d//a.ifc", "/d/a.ifc", true},
+                      PathCase{"trailing_separator", "/d/a.ifc/", "/d/a.ifc", true},
+                      PathCase{"letter_case", "/d/A.ifc", "/d/a.ifc", false},
+                      PathCase{"other_folder", "/e/a.ifc", "/d/a.ifc", false},
+                      PathCase{"prefix_only", "/d", "/d/a.ifc", false},
+                      PathCase{"relative_against_absolute", "d/a.ifc", "/d/a.ifc", false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Names in a folder, so that a leftover temporary file shows up.
+std::size_t entries(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}));
+}
+
+class MoveDownload : public ::testing::Test {
+protected:
+    MoveDownload() {
+        // Folders the unprivileged child below can walk through.
+        fs::permissions(tmp.path(), fs::perms::all);
+        fs::create_directories(downloads);
+        fs::create_directories(chosen);
+        fs::permissions(downloads, fs::perms::all);
+        fs::permissions(chosen, fs::perms::all);
+        original = tmp.write("Descargas/modelo.ifc", "ISO-10303-21; nuevo");
+        fs::permissions(original, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::others_read);
+    }
+
+    // Runs the move in a child that holds no privilege, so that file permissions bind even when
+    // the tests run as root; `prepare` runs in the child first.
+    static DownloadMove move_unprivileged(const fs::path& from, const fs::path& to,
+                                          const std::function<void()>& prepare = {}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(100);
+            if (prepare) prepare();
+            ::_exit(static_cast<int>(move_download(from, to)));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > 3) ADD_FAILURE() << "child status " << status;
+        return static_cast<DownloadMove>(WEXITSTATUS(status));
+    }
+
+    testing::TempDir tmp;
+    fs::path downloads = tmp.path() / "Descargas";
+    fs::path chosen = tmp.path() / "Proyectos";
+    fs::path original;
+};
+
+TEST_F(MoveDownload, ToANewFileMovesIt) {
+    EXPECT_EQ(move_download(original, chosen / "modelo.ifc"), DownloadMove::moved);
+    EXPECT_EQ(read(chosen / "modelo.ifc"), "ISO-10303-21; nuevo");
+    EXPECT_FALSE(fs::exists(original));
+    EXPECT_EQ(entries(chosen), 1u);
+}
+
+TEST_F(MoveDownload, ReplacesAnExistingFile) {
+    const auto existing = tmp.write("Proyectos/anterior.ifc", "viejo, y mas largo que el nuevo contenido");
+    EXPECT_EQ(move_download(original, existing), DownloadMove::moved);
+    EXPECT_EQ(read(existing), "ISO-10303-21; nuevo");
+    EXPECT_FALSE(fs::exists(original));
+    EXPECT_EQ(entries(chosen), 1u);
+}
+
+TEST_F(MoveDownload, ItsOwnPathChangesNothing) {
+    for (const auto& same : {original, fs::path(downloads.native() + "//modelo.ifc"), fs::path(original.native() + "/")}) {
+        EXPECT_EQ(move_download(original, same), DownloadMove::unchanged) << same;
+        EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
+        EXPECT_EQ(entries(downloads), 1u);
+    }
+}
+
+TEST_F(MoveDownload, DestinationUnderAFileFailsAndKeepsTheOriginal) {
+    const auto file = tmp.write("Proyectos/no-es-carpeta", "x");
+    EXPECT_EQ(move_download(original, file / "modelo.ifc"), DownloadMove::copy_failed);
+    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(read(file), "x");
+}
+
+TEST_F(MoveDownload, DestinationThatIsAFolderFailsAndKeepsBoth) {
+    tmp.write("Proyectos/modelo.ifc/dentro.txt", "dentro");
+    EXPECT_EQ(move_download(original, chosen / "modelo.ifc"), DownloadMove::copy_failed);
+    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(read(chosen / "modelo.ifc" / "dentro.txt"), "dentro");
+    EXPECT_EQ(entries(chosen), 1u);
+}
+
+TEST_F(MoveDownload, ReadOnlyFolderFailsAndKeepsTheOriginalAndTheOldFile) {
+    const auto existing = tmp.write("Proyectos/modelo.ifc", "viejo");
+    fs::permissions(existing, fs::perms::all);  // the file itself is writable; its folder is not
+    fs::permissions(chosen, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(move_unprivileged(original, existing), DownloadMove::copy_failed);
+    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(read(existing), "viejo");
+    EXPECT_EQ(entries(chosen), 1u);
+}
+
+// A write that stops part way (here at the file-size limit) must not have touched the file the
+// user already had at the chosen path, nor leave the partial copy behind.
+TEST_F(MoveDownload, CopyFailingPartWayKeepsTheOldFile) {
+    const std::string big(256 * 1024, 'b');
+    const auto large = tmp.write("Descargas/grande.ifc", big);
+    fs::permissions(large, fs::perms::all);
+    const auto existing = tmp.write("Proyectos/grande.ifc", "viejo");
+    fs::permissions(existing, fs::perms::all);
+    const auto outcome = move_unprivileged(large, existing, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(outcome, DownloadMove::copy_failed);
+    EXPECT_EQ(read(large), big);
+    EXPECT_EQ(read(existing), "viejo");
+    EXPECT_EQ(entries(chosen), 1u);
+}
+
+TEST_F(MoveDownload, DeleteFailureLeavesBothCopies) {
+    fs::permissions(downloads, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(move_unprivileged(original, chosen / "modelo.ifc"), DownloadMove::delete_failed);
+    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(read(chosen / "modelo.ifc"), "ISO-10303-21; nuevo");
+    EXPECT_EQ(entries(chosen), 1u);
+}
+
+}  // namespace
+}  // namespace shell

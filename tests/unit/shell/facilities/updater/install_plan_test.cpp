@@ -1,0 +1,216 @@
+#include "updater/install_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include "updater/payload_format.hpp"
+#include "updater_test_support.hpp"
+
+namespace shell::testing::updater {
+namespace {
+
+using namespace shell::facilities::updater;
+namespace fs = std::filesystem;
+
+const std::string kExe = "MZ\x90\x00 a setup program";
+const std::string kMsi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + " a package";
+
+TEST(PayloadFormat, RecognisesInstallersByTheirFirstBytes) {
+    const auto& makeself = shared_makeself_installer();
+    const struct {
+        std::string payload;
+        PayloadFormat format;
+    } cases[] = {
+        {make_zip({{"a.exe", "MZ"}}), PayloadFormat::Zip},
+        {make_zip({}), PayloadFormat::Zip},  // an empty archive starts "PK" 05 06
+        {std::string("PK\x07\x08", 4) + "spanned", PayloadFormat::Zip},
+        {kExe, PayloadFormat::WindowsExecutable},
+        {kMsi, PayloadFormat::MsiDatabase},
+        {makeself, PayloadFormat::MakeselfArchive},
+        {"#!/bin/sh\necho hello\n", PayloadFormat::Unknown},  // a plain script is no installer
+        {"#!/bin/bash\n# This script was generated using Makeself 2.4.5\nfilesizes=\"1\"\n", PayloadFormat::Unknown},
+        {std::string("PK\x01\x02", 4), PayloadFormat::Unknown},
+        {"M", PayloadFormat::Unknown},
+        {"", PayloadFormat::Unknown},
+        {"<html>error</html>", PayloadFormat::Unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(recognise_payload(bytes_of(c.payload)), c.format) << c.payload.substr(0, 12);
+}
+
+TEST(InstallerArguments, QuotesForTheWindowsCommandLine) {
+    const struct {
+        const char* raw;
+        const char* quoted;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", "\"\""},
+        {"two words", "\"two words\""},
+        {R"(C:\Modelos\casa.ifc)", R"(C:\Modelos\casa.ifc)"},
+        {R"(C:\Mis Modelos\)", R"("C:\Mis Modelos\\")"},
+        {R"(say "hi")", R"("say \"hi\"")"},
+        {R"(a\"b)", R"("a\\\"b")"},
+        {"tab\there", "\"tab\there\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quote_windows_argument(c.raw), c.quoted) << c.raw;
+    EXPECT_EQ(quote_msi_property(R"(say "hi")"), R"("say ""hi""")");
+}
+
+TEST(InstallerArguments, SetupProgramGetsModeUpdateAndForwardedArguments) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(nsis_launch("setup.exe", InstallMode::Passive, {}).arguments, (V{"/P", "/R", "/UPDATE", "/ARGS"}));
+    EXPECT_EQ(nsis_launch("setup.exe", InstallMode::Quiet, {}).arguments, (V{"/S", "/R", "/UPDATE", "/ARGS"}));
+    EXPECT_EQ(nsis_launch("setup.exe", InstallMode::BasicUi, {}).arguments, (V{"/UPDATE", "/ARGS"}));
+    const V forwarded{"--abrir", R"(C:\Mis Modelos\casa.ifc)"};
+    const V extra{"/D=C:\\Programas"};
+    const auto launch = nsis_launch(R"(C:\Temp\x\setup.exe)", InstallMode::Passive, forwarded, extra);
+    EXPECT_EQ(launch.program, R"(C:\Temp\x\setup.exe)");
+    EXPECT_EQ(launch.arguments,
+              (V{"/P", "/R", "/UPDATE", "/ARGS", "--abrir", R"("C:\Mis Modelos\casa.ifc")", "/D=C:\\Programas"}));
+    EXPECT_EQ(windows_parameters(launch), R"(/P /R /UPDATE /ARGS --abrir "C:\Mis Modelos\casa.ifc" /D=C:\Programas)");
+}
+
+TEST(InstallerArguments, MsiexecGetsThePackageModeAndRelaunchProperties) {
+    using V = std::vector<std::string>;
+    const std::string package = R"(C:\Temp\Tarvela Desktop-0.6.0-updater-Ab12Cd\Tarvela Desktop-0.6.0-installer.msi)";
+    auto launch = msi_launch(package, InstallMode::Passive, {}, std::string(R"(C:\Windows)"));
+    EXPECT_EQ(launch.program, R"(C:\Windows\System32\msiexec.exe)");
+    EXPECT_EQ(launch.arguments,
+              (V{"/i", "\"" + package + "\"", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"\""}));
+
+    const V forwarded{"--abrir", "casa nueva.ifc", R"(say "hi")"};
+    launch = msi_launch("p.msi", InstallMode::BasicUi, forwarded, std::nullopt, V{"TARGETDIR=x"});
+    EXPECT_EQ(launch.program, "msiexec.exe");
+    EXPECT_EQ(launch.arguments, (V{"/i", "\"p.msi\"", "/qb+", "/promptrestart", "TARGETDIR=x", "AUTOLAUNCHAPP=True",
+                                   R"(LAUNCHAPPARGS="--abrir ""casa nueva.ifc"" ""say \""hi\""""")"}));
+    EXPECT_EQ(msi_launch("p.msi", InstallMode::Quiet, {}, std::nullopt).arguments.at(2), "/quiet");
+}
+
+TEST(InstallerArguments, SelfExtractorPassesTheModeToItsScript) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::Passive, V{"--abrir", "casa nueva.ifc"}).arguments,
+              (V{"--nox11", "--", "--passive", "--relaunch", "--update", "--args", "--abrir", "casa nueva.ifc"}));
+    EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::BasicUi, {}).arguments, (V{"--nox11", "--", "--update", "--args"}));
+}
+
+class PrepareInstallation : public ::testing::Test {
+protected:
+    InstallRequest request(OsFamily os) const {
+        InstallRequest r;
+        r.os = os;
+        r.product_name = "Tarvela Desktop";
+        r.version = "0.6.0";
+        r.app_arguments = {"--abrir", "casa.ifc"};
+        r.temp_root = temp_.path();
+        r.system_root = R"(C:\Windows)";
+        return r;
+    }
+    std::vector<fs::path> update_directories() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(temp_.path())) out.push_back(entry.path());
+        return out;
+    }
+    TempDir temp_;
+};
+
+void expect_update_directory(const fs::path& directory, const fs::path& root) {
+    EXPECT_EQ(directory.parent_path(), root);
+    const auto name = directory.filename().string();
+    const std::string prefix = "Tarvela Desktop-0.6.0-updater-";
+    ASSERT_EQ(name.size(), prefix.size() + 6) << name;
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(fs::is_directory(directory));
+}
+
+TEST_F(PrepareInstallation, WritesAWindowsSetupProgramOrPackageUnderTheProductName) {
+    auto plan = prepare_installation(bytes_of(kExe), request(OsFamily::Windows));
+    ASSERT_TRUE(plan) << plan.error().message;
+    expect_update_directory(plan->directory, temp_.path());
+    EXPECT_EQ(plan->installer, plan->directory / "Tarvela Desktop-0.6.0-installer.exe");
+    EXPECT_EQ(read_text(plan->installer), kExe);
+    EXPECT_EQ(plan->launch.program, plan->installer.string());
+    EXPECT_EQ(plan->launch.arguments, (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS", "--abrir", "casa.ifc"}));
+
+    plan = prepare_installation(bytes_of(kMsi), request(OsFamily::Windows));
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(plan->installer, plan->directory / "Tarvela Desktop-0.6.0-installer.msi");
+    EXPECT_EQ(read_text(plan->installer), kMsi);
+    EXPECT_EQ(plan->launch.program, R"(C:\Windows\System32\msiexec.exe)");
+    EXPECT_EQ(plan->launch.arguments.at(1), "\"" + plan->installer.string() + "\"");
+    // Each update gets a directory of its own.
+    EXPECT_EQ(update_directories().size(), 2u);
+}
+
+TEST_F(PrepareInstallation, TakesTheFirstTopLevelInstallerOfAnArchive) {
+    const auto zip = make_zip({{"LEEME.txt", "hola"},
+                               {"sub/aaa.exe", "MZ nested"},
+                               {"zeta.msi", kMsi},
+                               {"Setup.EXE", kExe},
+                               {"linux.run", "#!/bin/sh\n"}});
+    auto plan = prepare_installation(bytes_of(zip), request(OsFamily::Windows));
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(plan->installer, plan->directory / "Setup.EXE");
+    EXPECT_EQ(read_text(plan->installer), kExe);
+    EXPECT_EQ(read_text(plan->directory / "sub" / "aaa.exe"), "MZ nested");
+    EXPECT_EQ(plan->launch.arguments.front(), "/P");
+
+    plan = prepare_installation(bytes_of(zip), request(OsFamily::Linux));
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(plan->installer, plan->directory / "linux.run");
+    EXPECT_NE(fs::status(plan->installer).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(plan->launch.arguments.front(), "--nox11");
+}
+
+TEST_F(PrepareInstallation, WritesAndMarksExecutableASelfExtractingInstaller) {
+    const auto& installer = shared_makeself_installer();
+    const auto plan = prepare_installation(bytes_of(installer), request(OsFamily::Linux));
+    ASSERT_TRUE(plan) << plan.error().message;
+    expect_update_directory(plan->directory, temp_.path());
+    EXPECT_EQ(plan->installer, plan->directory / "Tarvela Desktop-0.6.0-installer.run");
+    EXPECT_EQ(read_text(plan->installer), installer);
+    EXPECT_EQ(fs::status(plan->installer).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(plan->launch.program, plan->installer.string());
+    EXPECT_EQ(plan->launch.arguments, (std::vector<std::string>{"--nox11", "--", "--passive", "--relaunch", "--update",
+                                                                "--args", "--abrir", "casa.ifc"}));
+}
+
+TEST_F(PrepareInstallation, RefusesWhatIsNoInstallerForThisSystem) {
+    const auto& makeself = shared_makeself_installer();
+    const struct {
+        const char* name;
+        std::string payload;
+        OsFamily os;
+        const char* code;
+    } cases[] = {
+        {"html error page", "<html>404</html>", OsFamily::Windows, "invalid_update_format"},
+        {"setup program on Linux", kExe, OsFamily::Linux, "invalid_update_format"},
+        {"package on Linux", kMsi, OsFamily::Linux, "invalid_update_format"},
+        {"self-extractor on Windows", makeself, OsFamily::Windows, "invalid_update_format"},
+        {"archive without installer", make_zip({{"LEEME.txt", "hola"}, {"sub/setup.exe", kExe}}), OsFamily::Windows,
+         "invalid_update_format"},
+        {"archive with only a Linux installer", make_zip({{"x.run", makeself}}), OsFamily::Windows,
+         "invalid_update_format"},
+        {"archive climbing out", make_zip({{"../evil.exe", kExe}}), OsFamily::Windows, "invalid_archive"},
+        {"archive with absolute name", make_zip({{"/tmp/evil.exe", kExe}}), OsFamily::Windows, "invalid_archive"},
+        {"archive climbing out with backslashes", make_zip({{"a\\..\\..\\evil.exe", kExe}}), OsFamily::Windows,
+         "invalid_archive"},
+        {"truncated archive", make_zip({{"setup.exe", kExe}}).substr(0, 30), OsFamily::Windows, "invalid_archive"},
+    };
+    for (const auto& c : cases) {
+        const auto plan = prepare_installation(bytes_of(c.payload), request(c.os));
+        ASSERT_FALSE(plan) << c.name;
+        EXPECT_EQ(plan.error().code, c.code) << c.name << ": " << plan.error().message;
+    }
+    // Nothing landed beside the update directories.
+    EXPECT_FALSE(fs::exists(temp_.path() / "evil.exe"));
+}
+
+TEST_F(PrepareInstallation, FailsWhenTheTemporaryFolderIsMissing) {
+    auto r = request(OsFamily::Windows);
+    r.temp_root = temp_.path() / "gone";
+    const auto plan = prepare_installation(bytes_of(kExe), r);
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error().code, "write_failed");
+}
+
+}  // namespace
+}  // namespace shell::testing::updater
