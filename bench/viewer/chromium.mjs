@@ -14,8 +14,8 @@ const runsAt = args.indexOf("--runs");
 if (runsAt >= 0) runs = Number(args.splice(runsAt, 2)[1]);
 const files = args.length ? args : [
   path.resolve(here, "../../tests/pages/fixtures/wall.ifc"),
-  "/work/shared/samples/Ifc4_SampleHouse.ifc",
-  "/work/shared/samples/Ifc2x3_Duplex_Architecture.ifc",
+  new URL("../../../shared/samples/", import.meta.url).pathname + "Ifc4_SampleHouse.ifc",
+  new URL("../../../shared/samples/", import.meta.url).pathname + "Ifc2x3_Duplex_Architecture.ifc",
 ];
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
