@@ -36,6 +36,14 @@ std::optional<Target> parse_path(std::string_view path) {
     return target;
 }
 
+// An empty body means no arguments; anything else must be a JSON object.
+Result<nlohmann::json> parse_arguments(const std::string& body, const std::string& name) {
+    auto args = body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body, nullptr, false);
+    if (args.is_discarded() || !args.is_object())
+        return make_error("bad_arguments", "the arguments of " + name + " must be a JSON object");
+    return args;
+}
+
 Error not_found(const std::string& name) {
     return make_error(std::string(kCommandNotFound), "command " + name + " not found");
 }
@@ -78,20 +86,17 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
         auto decision = check_access(core->access, target->facility, target->command, caller, core->asset_origin);
         if (!decision.allowed) return refuse(make_error("refused", decision.refusal));
 
-        auto args = request.body.empty() ? nlohmann::json::object()
-                                         : nlohmann::json::parse(request.body, nullptr, false);
-        if (args.is_discarded() || !args.is_object())
-            return refuse(make_error("bad_arguments", "the arguments of " + name + " must be a JSON object"));
-        FacilityCall call{app, target->command, args, caller, decision.command_scope, decision.global_scope,
+        auto args = parse_arguments(request.body, name);
+        if (!args) return refuse(args.error());
+        FacilityCall call{app, target->command, *args, caller, decision.command_scope, decision.global_scope,
                           responder};
         (*facility)->invoke(call);
         return;
     }
 
-    auto args = request.body.empty() ? nlohmann::json::object() : nlohmann::json::parse(request.body, nullptr, false);
-    if (args.is_discarded() || !args.is_object())
-        return refuse(make_error("bad_arguments", "the arguments of " + name + " must be a JSON object"));
-    responder->finish(core->commands.dispatch(target->command, Invocation{app, args, caller}));
+    auto args = parse_arguments(request.body, name);
+    if (!args) return refuse(args.error());
+    responder->finish(core->commands.dispatch(target->command, Invocation{app, *args, caller}));
 }
 
 }  // namespace shell::detail
