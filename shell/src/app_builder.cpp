@@ -77,7 +77,7 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<platform::Backend
 
     platform::BackendOptions options;
     options.identifier = std::string(core->context.config.identifier);
-    core->asset_origin = options.asset_scheme + "://" + options.asset_host;
+    core->asset_origin = options.asset_origin();
     // The shell's built-in facilities follow the application's, which keep their order.
     facilities_.push_back(std::make_unique<detail::CoreAppFacility>());
     if (core->context.config.global_bridge) {

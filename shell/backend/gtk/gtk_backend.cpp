@@ -93,13 +93,13 @@ void GtkBackend::on_activate(GtkApplication*, gpointer self) {
     backend->user_content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     if (backend->options_.bridge) {
         backend->bridge_.scheme = backend->options_.bridge_scheme;
-        backend->bridge_.asset_origin = backend->options_.asset_scheme + "://" + backend->options_.asset_host;
+        backend->bridge_.asset_origin = backend->options_.asset_origin();
         backend->bridge_.handler = backend->options_.bridge;
         backend->bridge_.window_label = [backend](WebKitWebView* view) { return backend->label_of(view); };
         backend->bridge_.post = [backend](std::function<void()> task) { backend->post(std::move(task)); };
         register_bridge_scheme(backend->web_context_.get(), &backend->bridge_);
         add_bridge_scripts(backend->user_content_.get(), backend->options_.bridge_scripts,
-                           backend->options_.asset_scheme + "://" + backend->options_.asset_host);
+                           backend->options_.asset_origin());
     }
     backend->downloads_.attach(backend->web_context_.get(),
                                [backend](WebKitWebView* view) -> std::optional<DownloadHandler> {
@@ -161,7 +161,7 @@ Result<void> GtkBackend::create_window(const WindowSpec& spec) {
 
     std::string page = spec.page;
     if (!page.empty() && page.front() == '/') page.erase(0, 1);
-    const std::string url = options_.asset_scheme + "://" + options_.asset_host + "/" + page;
+    const std::string url = options_.asset_origin() + "/" + page;
     WebWindow::Hooks hooks{[this](WebWindow* window) { window_closed(window); }};
     windows_.push_back(std::make_unique<WebWindow>(application_.get(), web_context_.get(), user_content_.get(),
                                                    spec, url, options_.automation, std::move(hooks)));

@@ -49,14 +49,16 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 }  // namespace
 
 std::string key_id_hex(const KeyId& id) {
-    // Minisign shows key ids as the little-endian 64-bit number they encode.
+    // Minisign shows key ids as the little-endian 64-bit number they encode, in upper-case hex
+    // without leading zeros.
     std::string out;
     char digits[3];
     for (auto it = id.rbegin(); it != id.rend(); ++it) {
         std::snprintf(digits, sizeof digits, "%02X", *it);
         out += digits;
     }
-    return out;
+    const auto first = out.find_first_not_of('0');
+    return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignPublicKey> decode_public_key(std::string_view base64_file) {

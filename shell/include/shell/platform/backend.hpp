@@ -43,6 +43,7 @@ struct BackendOptions {
     std::string identifier;  // reverse-domain identity: data directories, the OS's app id
     std::string asset_scheme = "app";
     std::string asset_host = "localhost";
+    std::string asset_origin() const { return asset_scheme + "://" + asset_host; }
     AssetHandler assets;
     std::string bridge_scheme = "ipc";
     BridgeHandler bridge;
