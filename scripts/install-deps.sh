@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git
+  # packaging: the self-extracting installer
+  makeself
   # application
   libgtk-3-dev libwebkit2gtk-4.1-dev libsodium-dev libbrotli-dev nlohmann-json3-dev
   libcurl4-openssl-dev libzip-dev libcpp-httplib-dev libpng-dev
@@ -13,10 +15,9 @@ packages=(
   nodejs npm
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
-  binutils-mingw-w64-x86-64 minisign fonts-dejavu-core
-  # updater tests: a test certificate authority, self-extracting installers, and the headers the
-  # loopback HTTPS test server needs
-  openssl makeself libssl-dev
+  binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix minisign fonts-dejavu-core
+  # updater tests: a test certificate authority and the headers the loopback HTTPS test server needs
+  openssl libssl-dev
   # IDS documents are checked against their schema offline: xmllint, and the W3C schemas it imports
   libxml2-utils python3-xmlschema
   # page tests: the built viewer in a real browser; the emoji font for its open button
@@ -37,6 +38,12 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The viewer's build tool needs Node.js 20.19 or later.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "Node.js $(node --version) is too old: the viewer's build needs 20.19 or later" >&2
+  exit 1
 fi
 
 # Page dependencies, pinned by the committed lock files.

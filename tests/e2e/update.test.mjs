@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, writeFileSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
@@ -70,7 +70,8 @@ test("a newer release whose signature does not verify stops under the overlay wi
       res.end();
     }
   });
-  const app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile } });
+  const updaterRoot = mkdtempSync(path.join(tmpdir(), "tarvela-tmp-"));
+  const app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile, TMPDIR: updaterRoot } });
   try {
     const { session } = app;
     await session.waitFor("return document.readyState === 'complete'");
@@ -80,9 +81,10 @@ test("a newer release whose signature does not verify stops under the overlay wi
                  "No se pudo completar la actualización. Reintentá abriendo la app de nuevo.");
     assert.deepEqual(server.requests.map((r) => r.url), ["/descargas/latest.json", "/installer.run"]);
     assert.equal(server.requests[1].headers.accept, "application/octet-stream");
-    // Nothing was run, and the application is still there.
+    // Nothing was written or run, and the application is still there.
     assert.equal(await app.exitStatus(100).catch(() => "running"), "running");
     assert.throws(() => readFileSync(`${installer}.ran`));
+    assert.deepEqual(readdirSync(updaterRoot).filter((n) => n.includes("-updater-")), []);
   } finally {
     await app.stop();
     await server.close();

@@ -61,7 +61,7 @@ InstallerLaunch launch_for(InstallerType type, const fs::path& installer, const 
             return msi_launch(installer.string(), request.mode, request.app_arguments, request.system_root);
         case InstallerType::Makeself: break;
     }
-    return makeself_launch(installer.string(), request.mode, request.app_arguments);
+    return makeself_launch(installer.string(), request.mode, request.app_arguments, request.install_dir.string());
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ struct InstallRequest {
     std::vector<std::string> app_arguments;  // the running application's, after its program path
     std::filesystem::path temp_root;         // the system's temporary folder
     std::optional<std::string> system_root;  // Windows: SYSTEMROOT
+    // Linux: the directory the running executable was installed in, for the installer to
+    // replace; empty when unknown.
+    std::filesystem::path install_dir;
 };
 
 struct InstallPlan {

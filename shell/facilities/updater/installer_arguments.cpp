@@ -87,7 +87,7 @@ InstallerLaunch msi_launch(const std::string& package, InstallMode mode, std::sp
 }
 
 InstallerLaunch makeself_launch(const std::string& installer, InstallMode mode,
-                                std::span<const std::string> app_arguments) {
+                                std::span<const std::string> app_arguments, const std::string& install_dir) {
     InstallerLaunch launch{installer, {"--nox11", "--"}};
     switch (mode) {
         case InstallMode::Passive: launch.arguments.insert(launch.arguments.end(), {"--passive", "--relaunch"}); break;
@@ -95,6 +95,7 @@ InstallerLaunch makeself_launch(const std::string& installer, InstallMode mode,
         case InstallMode::BasicUi: break;
     }
     launch.arguments.emplace_back("--update");
+    if (!install_dir.empty()) launch.arguments.insert(launch.arguments.end(), {"--install-dir", install_dir});
     launch.arguments.emplace_back("--args");
     launch.arguments.insert(launch.arguments.end(), app_arguments.begin(), app_arguments.end());
     return launch;

@@ -37,9 +37,10 @@ InstallerLaunch msi_launch(const std::string& package, InstallMode mode, std::sp
                            const std::optional<std::string>& system_root, std::span<const std::string> extra = {});
 
 // The self-extracting archive: its own switch to stay out of any terminal window, then after
-// "--" the install script's arguments: the mode's switches, "--update", "--args" and the
-// application's own arguments.
+// "--" the install script's arguments: the mode's switches, "--update", "--install-dir" with the
+// directory of the running installation (when known), "--args" and the application's own
+// arguments.
 InstallerLaunch makeself_launch(const std::string& installer, InstallMode mode,
-                                std::span<const std::string> app_arguments);
+                                std::span<const std::string> app_arguments, const std::string& install_dir = {});
 
 }  // namespace shell::facilities::updater

@@ -26,16 +26,24 @@ std::vector<std::string> current_process_arguments() {
     return arguments;
 }
 
+std::filesystem::path current_executable_directory() {
+#if defined(__linux__)
+    std::error_code ec;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return executable.parent_path();
+#endif
+    return {};
+}
+
 UpdaterEnvironment UpdaterEnvironment::from_process() {
     UpdaterEnvironment environment;
     std::error_code ec;
     environment.temp_root = std::filesystem::temp_directory_path(ec);
     if (ec) environment.temp_root = "/tmp";
     environment.app_arguments = current_process_arguments();
+    environment.install_dir = current_executable_directory();
     if (const char* root = std::getenv("SYSTEMROOT")) environment.system_root = root;
-#if !defined(_WIN32)
-    environment.starter = std::make_shared<DetachedSpawnStarter>();
-#endif
+    environment.starter = make_system_installer_starter();
     environment.end_process = [](int code) {
         std::fflush(nullptr);
         std::_Exit(code);
@@ -80,6 +88,7 @@ Result<InstallPlan> Updater::install(const AvailableUpdate& update, std::span<co
     request.app_arguments = environment_.app_arguments;
     request.temp_root = environment_.temp_root;
     request.system_root = environment_.system_root;
+    request.install_dir = environment_.install_dir;
     auto plan = prepare_installation(verified_payload, request);
     if (!plan) return plan.error();
     environment_.starter->start(plan->launch);

@@ -37,6 +37,7 @@ struct UpdaterEnvironment {
     std::filesystem::path temp_root;         // default: the system's temporary folder
     std::vector<std::string> app_arguments;  // default: this process's, after the program path
     std::optional<std::string> system_root;  // default: SYSTEMROOT
+    std::filesystem::path install_dir;       // default: the directory of this executable
     std::shared_ptr<InstallerStarter> starter;
     // Ends the application once the installer is started. The default leaves at once with the
     // given code, without the application's own exit handling.
@@ -47,6 +48,8 @@ struct UpdaterEnvironment {
 
 // The arguments this process was started with, after the program path.
 std::vector<std::string> current_process_arguments();
+// The directory holding this process's executable (empty when it cannot be told).
+std::filesystem::path current_executable_directory();
 
 class Updater {
 public:

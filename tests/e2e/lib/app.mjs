@@ -40,17 +40,18 @@ async function waitForDriver(baseUrl, driver) {
 }
 
 export class RunningApp {
-  static async start({ env = {} } = {}) {
+  static async start({ env = {}, binary = appBinary() } = {}) {
     if (!process.env.DISPLAY) throw new Error("end-to-end tests need a display (run them under xvfb-run)");
     const dir = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-"));
     const port = await freePort();
     const driverEnv = {
       ...process.env,
-      TARVELA_E2E_APP: appBinary(),
+      TARVELA_E2E_APP: binary,
       TARVELA_E2E_DIR: dir,
       XDG_DATA_HOME: path.join(dir, "data"),
       XDG_CACHE_HOME: path.join(dir, "cache"),
       XDG_CONFIG_HOME: path.join(dir, "config"),
+      XDG_STATE_HOME: path.join(dir, "state"),
       G_MESSAGES_DEBUG: "shell",
       ...env,
     };
@@ -76,6 +77,26 @@ export class RunningApp {
   }
 
   get pid() { return Number(readFileSync(path.join(this.dir, "app.pid"), "utf8")); }
+
+  // A second session on the same driver, with whatever application now listens on the first
+  // one's automation address: the version an update started in its place. Retries until it
+  // answers or `timeout` passes.
+  async attachToSuccessor(timeout = 30000) {
+    const address = readFileSync(path.join(this.dir, "app.inspector"), "utf8").trim();
+    // The driver keeps one session at a time; the first one ended with its application.
+    await this.session.delete();
+    const end = Date.now() + timeout;
+    for (;;) {
+      try {
+        return await Session.create(this.session.baseUrl, {
+          alwaysMatch: { "webkitgtk:browserOptions": { targetAddress: address } },
+        });
+      } catch (e) {
+        if (Date.now() > end) throw new Error(`nothing answered on ${address}: ${e.message}`);
+        await new Promise((r) => setTimeout(r, 250));
+      }
+    }
+  }
   // Everything the application wrote: its standard error, then its standard output.
   log() { return this.stderr() + this.stdout(); }
   // The application's standard output and standard error, each on its own.

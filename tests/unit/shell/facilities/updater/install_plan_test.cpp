@@ -90,6 +90,8 @@ TEST(InstallerArguments, SelfExtractorPassesTheModeToItsScript) {
     EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::Passive, V{"--abrir", "casa nueva.ifc"}).arguments,
               (V{"--nox11", "--", "--passive", "--relaunch", "--update", "--args", "--abrir", "casa nueva.ifc"}));
     EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::BasicUi, {}).arguments, (V{"--nox11", "--", "--update", "--args"}));
+    EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::Quiet, V{"-x"}, "/opt/mi app").arguments,
+              (V{"--nox11", "--", "--quiet", "--relaunch", "--update", "--install-dir", "/opt/mi app", "--args", "-x"}));
 }
 
 class PrepareInstallation : public ::testing::Test {
@@ -102,6 +104,7 @@ protected:
         r.app_arguments = {"--abrir", "casa.ifc"};
         r.temp_root = temp_.path();
         r.system_root = R"(C:\Windows)";
+        if (os == OsFamily::Linux) r.install_dir = "/home/ana/.local/opt/tarvela-desktop";
         return r;
     }
     std::vector<fs::path> update_directories() const {
@@ -169,8 +172,9 @@ TEST_F(PrepareInstallation, WritesAndMarksExecutableASelfExtractingInstaller) {
     EXPECT_EQ(read_text(plan->installer), installer);
     EXPECT_EQ(fs::status(plan->installer).permissions(), fs::perms::owner_all);
     EXPECT_EQ(plan->launch.program, plan->installer.string());
-    EXPECT_EQ(plan->launch.arguments, (std::vector<std::string>{"--nox11", "--", "--passive", "--relaunch", "--update",
-                                                                "--args", "--abrir", "casa.ifc"}));
+    EXPECT_EQ(plan->launch.arguments,
+              (std::vector<std::string>{"--nox11", "--", "--passive", "--relaunch", "--update", "--install-dir",
+                                        "/home/ana/.local/opt/tarvela-desktop", "--args", "--abrir", "casa.ifc"}));
 }
 
 TEST_F(PrepareInstallation, RefusesWhatIsNoInstallerForThisSystem) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <filesystem>
 
+#include "updater/installer_kind_stamp.hpp"
 #include "updater/platform.hpp"
 #include "updater/rfc3339.hpp"
 #include "updater/update_check.hpp"
@@ -139,6 +140,51 @@ TEST(InstallerKindStamp, NamesTheKindAndIsFoundOnceInTheExecutable) {
     const auto first = image.find(prefix);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(image.find(prefix, first + 1), std::string::npos);
+
+    // Stamping this very image fills the slot the running code reads.
+    std::vector<std::uint8_t> stamped(bytes.begin(), bytes.end());
+    ASSERT_TRUE(stamp_installer_kind(stamped, InstallerKind::Makeself));
+    const auto slot = first + prefix.size();
+    EXPECT_EQ(std::string(stamped.begin() + slot, stamped.begin() + slot + 9), std::string("makeself\0", 9));
+    EXPECT_EQ(std::string(stamped.begin(), stamped.begin() + slot), bytes.substr(0, slot));
+    EXPECT_EQ(std::string(stamped.begin() + slot + 32, stamped.end()), bytes.substr(slot + 32));
+}
+
+TEST(InstallerKindStamp, PackagingWritesTheKindOverTheSlotOnly) {
+    const std::string marker = std::string("@@SHELL-INSTALLER") + "-KIND@@";
+    const std::string slot = marker + std::string(32, '\0');
+    const auto image = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    const auto filled = [&](const std::string& kind) { return marker + kind + std::string(32 - kind.size(), '\0'); };
+
+    const struct {
+        const char* name;
+        std::string before;
+        InstallerKind kind;
+        std::string after;  // empty: refused with `code`
+        const char* code;
+    } cases[] = {
+        {"fresh slot", "ELF" + slot + "tail", InstallerKind::Makeself, "ELF" + filled("makeself") + "tail", ""},
+        {"stamped again, shorter", filled("makeself"), InstallerKind::Msi, filled("msi"), ""},
+        {"cleared", filled("nsis") + "x", InstallerKind::None, slot + "x", ""},
+        {"no slot", "plain bytes", InstallerKind::Nsis, "", "no_stamp_slot"},
+        {"slot cut short at the end", "x" + marker + "abc", InstallerKind::Nsis, "", "no_stamp_slot"},
+        {"two slots", slot + slot, InstallerKind::Nsis, "", "ambiguous_stamp_slot"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = image(c.before);
+        const auto stamped = stamp_installer_kind(bytes, c.kind);
+        if (c.after.empty()) {
+            ASSERT_FALSE(stamped) << c.name;
+            EXPECT_EQ(stamped.error().code, c.code) << c.name;
+            EXPECT_EQ(text(bytes), c.before) << c.name;
+        } else {
+            ASSERT_TRUE(stamped) << c.name;
+            EXPECT_EQ(text(bytes), c.after) << c.name;
+            EXPECT_EQ(parse_installer_kind(text(bytes).substr(text(bytes).find(marker) + marker.size(), 32)), c.kind)
+                << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -62,4 +62,6 @@ std::optional<pid_t> DetachedSpawnStarter::spawn_detached(const InstallerLaunch&
     return pid;
 }
 
+std::shared_ptr<InstallerStarter> make_system_installer_starter() { return std::make_shared<DetachedSpawnStarter>(); }
+
 }  // namespace shell::facilities::updater

@@ -1,0 +1,168 @@
+#!/bin/sh
+# Installs the application carried by this self-extracting archive. Runs from the directory the
+# archive unpacked itself into, which holds:
+#   package.env  APP_NAME, APP_ID, APP_VERSION, APP_EXEC (the executable's file name)
+#   files/       the installation tree, copied as it stands into the installation directory
+#   desktop/     optional: app.desktop (a template) and icons/<N>x<N>.png
+#
+# Usage: install.sh [--passive | --quiet] [--relaunch] [--update] [--install-dir DIR]
+#                   [--args ARGUMENT...]
+#   --passive      no questions; progress on standard output (the default)
+#   --quiet        no questions and no output; the log keeps everything
+#   --relaunch     start the installed application afterwards, with the arguments after --args
+#   --update       started by the application's updater: DIR must hold an earlier installation
+#                  of this application, and its running copies are given time to end first
+#   --install-dir  where to install (default: ~/.local/opt/<executable name>)
+#
+# Files are replaced by renaming over the old ones, so a copy that is still running keeps its
+# own files. Exit status: 0 installed, 2 bad arguments, 3 refused directory, 4 copy failed.
+set -u
+# The archive unpacks under umask 077; what is installed is for everyone who may run it.
+umask 022
+
+here=$(pwd)
+. "$here/package.env"
+
+quiet=0
+relaunch=0
+update=0
+install_dir=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --passive) quiet=0 ;;
+    --quiet) quiet=1 ;;
+    --relaunch) relaunch=1 ;;
+    --update) update=1 ;;
+    --install-dir)
+      [ $# -ge 2 ] || { echo "install: --install-dir needs a directory" >&2; exit 2; }
+      install_dir=$2
+      shift ;;
+    --args) shift; break ;;
+    *) echo "install: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+# What remains in "$@" is handed to the relaunched application.
+
+home=${HOME:-/}
+data_home=${XDG_DATA_HOME:-$home/.local/share}
+state_dir=${XDG_STATE_HOME:-$home/.local/state}/$APP_ID
+[ -n "$install_dir" ] || install_dir=$home/.local/opt/$APP_EXEC
+case "$install_dir" in
+  /*) ;;
+  *) install_dir=$(pwd)/$install_dir ;;
+esac
+
+mkdir -p "$state_dir" 2>/dev/null
+log_file=$state_dir/install.log
+say() {
+  printf '%s %s\n' "$(date '+%Y-%m-%dT%H:%M:%S%z')" "$*" >>"$log_file" 2>/dev/null
+  [ "$quiet" = 1 ] || printf '%s\n' "$*"
+}
+fail() {
+  status=$1
+  shift
+  printf '%s error: %s\n' "$(date '+%Y-%m-%dT%H:%M:%S%z')" "$*" >>"$log_file" 2>/dev/null
+  printf 'install: %s\n' "$*" >&2
+  exit "$status"
+}
+
+marker=$install_dir/.installation
+say "$APP_NAME $APP_VERSION: installing into $install_dir"
+
+# Only this application's own directory is ever written over.
+if [ -e "$marker" ]; then
+  previous_id=$(sed -n 's/^id=//p' "$marker")
+  [ "$previous_id" = "$APP_ID" ] || fail 3 "$install_dir holds another application ($previous_id)"
+elif [ "$update" = 1 ]; then
+  fail 3 "$install_dir holds no installation of $APP_NAME to update"
+elif [ -d "$install_dir" ] && [ -n "$(ls -A "$install_dir")" ]; then
+  fail 3 "$install_dir is not empty and holds no installation of $APP_NAME"
+fi
+
+# Process ids whose executable is the installed one (also when it has been replaced meanwhile).
+running_copies() {
+  target=$install_dir/$APP_EXEC
+  for link in /proc/[0-9]*/exe; do
+    exe=$(readlink "$link" 2>/dev/null) || continue
+    case "$exe" in
+      "$target" | "$target (deleted)")
+        pid=${link#/proc/}
+        echo "${pid%/exe}" ;;
+    esac
+  done
+}
+
+if [ "$update" = 1 ]; then
+  # The updater ends the application right after starting us; a window still closing gets
+  # up to 30 seconds.
+  waited=0
+  while [ -n "$(running_copies)" ] && [ "$waited" -lt 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  [ -z "$(running_copies)" ] || say "copies still running: $(running_copies | tr '\n' ' ')"
+fi
+
+mkdir -p "$install_dir" || fail 4 "cannot create $install_dir"
+
+# Copy each file beside its destination, then rename it over: never a half-written file.
+new_list=$(mktemp) || fail 4 "cannot create a temporary file"
+trap 'rm -f "$new_list"' EXIT
+(cd "$here/files" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$new_list"
+count=$(wc -l <"$new_list")
+done_count=0
+while IFS= read -r relative; do
+  destination=$install_dir/$relative
+  mkdir -p "$(dirname "$destination")" || fail 4 "cannot create the folder of $destination"
+  staging=$(dirname "$destination")/.$(basename "$destination").new
+  cp -p "$here/files/$relative" "$staging" && mv -f "$staging" "$destination" ||
+    { rm -f "$staging"; fail 4 "cannot write $destination"; }
+  done_count=$((done_count + 1))
+  say "[$done_count/$count] $relative"
+done <"$new_list"
+
+# Files of the earlier version that this one no longer has.
+if [ -f "$install_dir/.installed-files" ]; then
+  while IFS= read -r relative; do
+    case "$relative" in
+      "" | /* | *..*) continue ;;
+    esac
+    grep -qxF "$relative" "$new_list" || rm -f "$install_dir/$relative"
+  done <"$install_dir/.installed-files"
+fi
+cp "$new_list" "$install_dir/.installed-files.new" && mv -f "$install_dir/.installed-files.new" "$install_dir/.installed-files"
+
+# Menu entry and icons for the desktop, in the user's data folder.
+if [ -f "$here/desktop/app.desktop" ]; then
+  for icon in "$here"/desktop/icons/*.png; do
+    [ -f "$icon" ] || continue
+    size=$(basename "$icon" .png)
+    mkdir -p "$data_home/icons/hicolor/$size/apps" &&
+      cp "$icon" "$data_home/icons/hicolor/$size/apps/$APP_ID.png"
+  done
+  # An Exec value quotes the path, escapes " ` $ \ inside the quotes with a backslash, and as a
+  # desktop-entry string doubles every backslash again.
+  exec_value=$(printf '%s' "$install_dir/$APP_EXEC" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g')
+  mkdir -p "$data_home/applications" &&
+    while IFS= read -r line; do
+      case "$line" in
+        *@EXEC@*) printf '%s"%s"%s\n' "${line%%@EXEC@*}" "$exec_value" "${line#*@EXEC@}" ;;
+        *@ICON@*) printf '%s%s%s\n' "${line%%@ICON@*}" "$APP_ID" "${line#*@ICON@}" ;;
+        *) printf '%s\n' "$line" ;;
+      esac
+    done <"$here/desktop/app.desktop" >"$data_home/applications/$APP_ID.desktop"
+fi
+
+printf 'id=%s\nversion=%s\n' "$APP_ID" "$APP_VERSION" >"$marker.new" && mv -f "$marker.new" "$marker" ||
+  fail 4 "cannot write $marker"
+say "$APP_NAME $APP_VERSION installed"
+
+if [ "$relaunch" = 1 ]; then
+  say "starting $install_dir/$APP_EXEC"
+  # A session of its own: the new version outlives this script and any terminal it came from.
+  # The unpacked archive is removed when this script ends, so it must not be the working folder.
+  cd "$home" 2>/dev/null || cd /
+  setsid "$install_dir/$APP_EXEC" "$@" </dev/null &
+fi
+exit 0

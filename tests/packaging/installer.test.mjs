@@ -1,0 +1,152 @@
+// The Linux installer run for real into temporary folders: where it may write, what it replaces
+// and what it leaves; and the release script's manifest.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { appendFileSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync,
+         writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+const installer = process.env.TARVELA_E2E_INSTALLER;
+const nextInstaller = process.env.TARVELA_E2E_NEXT_INSTALLER;
+
+// A scratch home for one test: the installer writes its menu entry and log under it.
+function scratch() {
+  const root = mkdtempSync(path.join(tmpdir(), "tarvela-installer-"));
+  const env = { ...process.env, HOME: root, XDG_DATA_HOME: path.join(root, "data"), XDG_STATE_HOME: path.join(root, "state") };
+  return { root, env };
+}
+
+const run = (file, args, env) => spawnSync(file, ["--nox11", "--", "--quiet", ...args], { env, encoding: "utf8" });
+const installed = (dir) => readFileSync(path.join(dir, ".installation"), "utf8");
+
+// Everything under a folder, with contents, to show that a refused run changed nothing.
+function snapshot(dir) {
+  if (!existsSync(dir)) return null;
+  return readdirSync(dir, { recursive: true }).sort().map((name) => {
+    const file = path.join(dir, name);
+    return statSync(file).isFile() ? [name, readFileSync(file, "utf8")] : [name];
+  });
+}
+
+test("installs into the folder it is given, with a menu entry that names it exactly", () => {
+  const { root, env } = scratch();
+  // Characters a desktop entry must escape.
+  const dir = path.join(root, 'Mis "apps" $HOME \\ `x`');
+  const result = run(installer, ["--install-dir", dir], env);
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(result.stdout.includes("installing"), false, "quiet mode prints nothing of its own");
+
+  assert.equal(installed(dir), "id=com.tarvela.desktop\nversion=0.5.9\n");
+  for (const file of ["tarvela-desktop", "ifc-sidecar"]) assert.equal(statSync(path.join(dir, file)).mode & 0o777, 0o755);
+  assert.equal(statSync(dir).mode & 0o777, 0o755);
+  const entry = readFileSync(path.join(root, "data/applications/com.tarvela.desktop.desktop"), "utf8");
+  const escaped = dir.replace(/\\/g, "\\\\\\\\").replace(/["`$]/g, "\\\\$&");
+  assert.ok(entry.includes(`\nExec="${escaped}/tarvela-desktop"\n`), entry);
+  assert.match(entry, /^Icon=com\.tarvela\.desktop$/m);
+  for (const size of ["32x32", "128x128", "256x256"])
+    assert.ok(existsSync(path.join(root, `data/icons/hicolor/${size}/apps/com.tarvela.desktop.png`)), size);
+  assert.match(readFileSync(path.join(root, "state/com.tarvela.desktop/install.log"), "utf8"), /Tarvela Desktop 0\.5\.9 installed/);
+
+  // Without a folder: the user's own programs folder.
+  const byDefault = run(installer, [], env);
+  assert.equal(byDefault.status, 0, byDefault.stderr);
+  assert.match(installed(path.join(root, ".local/opt/tarvela-desktop")), /version=0\.5\.9/);
+});
+
+test("a newer package replaces the earlier files and removes those it no longer ships", () => {
+  const { root, env } = scratch();
+  const dir = path.join(root, "app");
+  assert.equal(run(installer, ["--install-dir", dir], env).status, 0);
+  // A file an earlier version installed, and one the user put there.
+  writeFileSync(path.join(dir, "old-helper"), "old");
+  appendFileSync(path.join(dir, ".installed-files"), "old-helper\n");
+  writeFileSync(path.join(dir, "notas.txt"), "mine");
+
+  const result = run(nextInstaller, ["--update", "--install-dir", dir], env);
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(installed(dir), "id=com.tarvela.desktop\nversion=0.6.0\n");
+  assert.equal(existsSync(path.join(dir, "old-helper")), false);
+  assert.equal(readFileSync(path.join(dir, "notas.txt"), "utf8"), "mine");
+  assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), ["ifc-sidecar", "tarvela-desktop"]);
+  assert.deepEqual(readdirSync(dir).filter((n) => n.endsWith(".new")), []);
+});
+
+test("refuses folders that are not its own and leaves them as they were", () => {
+  const cases = [
+    { name: "update with nothing installed", args: ["--update"], status: 3, setUp: () => {} },
+    { name: "a folder with other files", args: [], status: 3, setUp: (dir) => writeFileSync(path.join(dir, "tesis.pdf"), "x") },
+    { name: "another application's folder", args: [], status: 3,
+      setUp: (dir) => writeFileSync(path.join(dir, ".installation"), "id=org.otra.app\nversion=1.0.0\n") },
+    { name: "an unknown option", args: ["--bogus"], status: 2, setUp: () => {} },
+    { name: "a folder option without a folder", args: ["--update", "--install-dir"], status: 2, setUp: () => {} },
+  ];
+  for (const c of cases) {
+    const { root, env } = scratch();
+    const dir = path.join(root, "app");
+    mkdirSync(dir);
+    c.setUp(dir);
+    const before = snapshot(dir);
+    const args = c.args.at(-1) === "--install-dir" ? c.args : [...c.args, "--install-dir", dir];
+    const result = run(installer, args, env);
+    assert.equal(result.status, c.status, `${c.name}: ${result.stderr}`);
+    assert.notEqual(result.stderr, "", c.name);
+    assert.deepEqual(snapshot(dir), before, c.name);
+    assert.equal(existsSync(path.join(root, "data/applications")), false, c.name);
+  }
+});
+
+test("an update waits for the running copy to end before replacing it", async () => {
+  const { root, env } = scratch();
+  const dir = path.join(root, "app");
+  assert.equal(run(installer, ["--install-dir", dir], env).status, 0);
+  // A stand-in for the running application: a program that runs as the installed executable.
+  copyFileSync("/bin/sleep", path.join(dir, "tarvela-desktop"));
+  const running = spawn(path.join(dir, "tarvela-desktop"), ["60"]);
+  const log = path.join(root, "state/com.tarvela.desktop/install.log");
+  const logged = () => readFileSync(log, "utf8");
+  const before = logged();
+
+  const update = spawn(nextInstaller, ["--nox11", "--", "--quiet", "--update", "--install-dir", dir], { env });
+  const finished = new Promise((resolve) => update.once("exit", resolve));
+  try {
+    while (!logged().slice(before.length).includes("0.6.0: installing into")) await new Promise((r) => setTimeout(r, 50));
+    // It has started and now holds back while the old copy runs.
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal(update.exitCode, null);
+    assert.match(installed(dir), /version=0\.5\.9/);
+
+    running.kill();
+    assert.equal(await finished, 0);
+  } finally {
+    running.kill();
+  }
+  assert.match(installed(dir), /version=0\.6\.0/);
+  assert.notDeepEqual(readFileSync(path.join(dir, "tarvela-desktop")), readFileSync("/bin/sleep"));
+});
+
+test("the release script signs the installer and announces it for the Linux installer kind", () => {
+  const { root } = scratch();
+  const published = path.join(root, "tarvela-desktop-0.6.0.run");
+  copyFileSync(nextInstaller, published);
+  const manifest = JSON.parse(execFileSync(process.env.TARVELA_RELEASE_SCRIPT, [
+    "--installer", published, "--version", "0.6.0", "--url", "https://descargas.example/t.run",
+    "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY, "--notes", 'Arreglos "varios"',
+  ], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }));
+
+  assert.equal(manifest.version, "0.6.0");
+  assert.equal(manifest.notes, 'Arreglos "varios"');
+  assert.match(manifest.pub_date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
+  assert.deepEqual(Object.keys(manifest.platforms), ["linux-x86_64-makeself"]);
+  const entry = manifest.platforms["linux-x86_64-makeself"];
+  assert.equal(entry.url, "https://descargas.example/t.run");
+  assert.equal(Buffer.from(entry.signature, "base64").toString(), readFileSync(`${published}.minisig`, "utf8"));
+  const publicKey = process.env.TARVELA_E2E_UPDATE_KEY.replace(/\.key$/, ".pub");
+  execFileSync("minisign", ["-V", "-p", publicKey, "-m", published], { stdio: "pipe" });
+
+  const plainHttp = spawnSync(process.env.TARVELA_RELEASE_SCRIPT, [
+    "--installer", published, "--version", "0.6.0", "--url", "http://descargas.example/t.run",
+    "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY], { encoding: "utf8" });
+  assert.equal(plainHttp.status, 2);
+});
