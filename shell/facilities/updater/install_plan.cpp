@@ -1,6 +1,7 @@
 #include "install_plan.hpp"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -76,6 +77,11 @@ Result<fs::path> make_update_directory(const fs::path& root, const std::string& 
 Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload, const InstallRequest& request) {
     const auto format = recognise_payload(payload);
     const bool windows = request.os == OsFamily::Windows;
+    // The application ends once the installer starts; an installer that then cannot replace the
+    // installation would leave the user with nothing but the same update at the next start.
+    if (!windows && !request.install_dir.empty() && ::access(request.install_dir.c_str(), W_OK | X_OK) != 0)
+        return make_error("install_dir_not_writable",
+                          "cannot replace the installation in " + request.install_dir.string());
     std::optional<InstallerType> single;
     std::string extension;
     switch (format) {

@@ -261,7 +261,8 @@ protected:
         env.installer_kind = InstallerKind::Makeself;
         env.temp_root = temp_.path();
         env.app_arguments = {"--abrir", "casa nueva.ifc"};
-        env.install_dir = "/opt/tarvela desktop";
+        env.install_dir = work_.path() / "tarvela desktop";
+        std::filesystem::create_directories(env.install_dir);
         env.starter = starter_;
         env.end_process = [this](int code) { exit_codes_.push_back(code); };
         facilities::UpdaterSettings settings;
@@ -310,7 +311,9 @@ TEST_F(UpdateFlow, InstallsASignedReleaseAndEndsTheProcess) {
     int status = 0;
     ASSERT_EQ(::waitpid(*starter_->pid, &status, 0), *starter_->pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(read_text(work_.path() / "installer-args.txt"), "--passive\n--relaunch\n--update\n--install-dir\n/opt/tarvela desktop\n--args\n--abrir\ncasa nueva.ifc\n");
+    EXPECT_EQ(read_text(work_.path() / "installer-args.txt"), "--passive\n--relaunch\n--update\n--install-dir\n" +
+                                                                  (work_.path() / "tarvela desktop").string() +
+                                                                  "\n--args\n--abrir\ncasa nueva.ifc\n");
 
     // The handle is used up.
     const auto again = download_and_install_command(*updater, {{"rid", checked->at("rid")}}, sink_);

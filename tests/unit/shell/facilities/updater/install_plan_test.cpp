@@ -1,6 +1,9 @@
 #include "updater/install_plan.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "updater/payload_format.hpp"
 #include "updater_test_support.hpp"
@@ -104,7 +107,7 @@ protected:
         r.app_arguments = {"--abrir", "casa.ifc"};
         r.temp_root = temp_.path();
         r.system_root = R"(C:\Windows)";
-        if (os == OsFamily::Linux) r.install_dir = "/home/ana/.local/opt/tarvela-desktop";
+        if (os == OsFamily::Linux) r.install_dir = installation_.path();
         return r;
     }
     std::vector<fs::path> update_directories() const {
@@ -113,6 +116,7 @@ protected:
         return out;
     }
     TempDir temp_;
+    TempDir installation_;
 };
 
 void expect_update_directory(const fs::path& directory, const fs::path& root) {
@@ -174,7 +178,7 @@ TEST_F(PrepareInstallation, WritesAndMarksExecutableASelfExtractingInstaller) {
     EXPECT_EQ(plan->launch.program, plan->installer.string());
     EXPECT_EQ(plan->launch.arguments,
               (std::vector<std::string>{"--nox11", "--", "--passive", "--relaunch", "--update", "--install-dir",
-                                        "/home/ana/.local/opt/tarvela-desktop", "--args", "--abrir", "casa.ifc"}));
+                                        installation_.path().string(), "--args", "--abrir", "casa.ifc"}));
 }
 
 TEST_F(PrepareInstallation, RefusesWhatIsNoInstallerForThisSystem) {
@@ -214,6 +218,33 @@ TEST_F(PrepareInstallation, FailsWhenTheTemporaryFolderIsMissing) {
     const auto plan = prepare_installation(bytes_of(kExe), r);
     ASSERT_FALSE(plan);
     EXPECT_EQ(plan.error().code, "write_failed");
+}
+
+TEST_F(PrepareInstallation, WritesNothingWhenTheInstallationCannotBeReplaced) {
+    const auto& installer = shared_makeself_installer();
+    auto gone = request(OsFamily::Linux);
+    gone.install_dir = installation_.path() / "borrada";
+    auto plan = prepare_installation(bytes_of(installer), gone);
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error().code, "install_dir_not_writable");
+
+    // A folder this user may only read (the check runs in a child without privileges, so that the
+    // permissions bind when the tests run as root).
+    fs::permissions(installation_.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(temp_.path(), fs::perms::all);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(100);
+        const auto refused = prepare_installation(bytes_of(installer), request(OsFamily::Linux));
+        ::_exit(!refused && refused.error().code == "install_dir_not_writable" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    fs::permissions(installation_.path(), fs::perms::owner_all);
+    EXPECT_EQ(update_directories().size(), 0u);
 }
 
 }  // namespace
