@@ -3,7 +3,7 @@
 import { mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./chromium.mjs";
 import { serveDirectory } from "./static-server.mjs";
 
 export const PROMPT = "Selecciona un elemento del modelo para ver sus propiedades.";
@@ -23,16 +23,7 @@ export class ViewerPage {
   static async open({ viewport = { width: 1280, height: 720 } } = {}) {
     const server = await serveDirectory(viewerDist());
     const profile = mkdtempSync(path.join(tmpdir(), "tarvela-pages-"));
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-      headless: true,
-      viewport,
-      args: [
-        "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--enable-unsafe-swiftshader",
-      ],
-    });
+    const context = await launchChromium(profile, { viewport, args: ["--enable-unsafe-swiftshader"] });
     const viewer = new ViewerPage(server, profile, context);
     await context.route("**/*", (route) => {
       const url = new URL(route.request().url());

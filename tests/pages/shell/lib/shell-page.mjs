@@ -7,7 +7,7 @@ import { readFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium } from "../../lib/chromium.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SRC = path.resolve(here, "../../../../src");
@@ -67,15 +67,7 @@ async function serveShell(rewrites) {
 export class ShellBrowser {
   static async launch({ viewport = { width: 1400, height: 900 } } = {}) {
     const profile = mkdtempSync(path.join(tmpdir(), "tarvela-shell-pages-"));
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-      headless: true,
-      viewport,
-      args: [
-        "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      ],
-    });
+    const context = await launchChromium(profile, { viewport });
     // A machine shared with builds can be slow to start pages; the cases wait on events anyway.
     context.setDefaultTimeout(90000);
     // No network exists beyond loopback; refusing at once spares the web-font request a lookup.
