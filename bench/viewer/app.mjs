@@ -12,21 +12,13 @@ import { samplePeak, treeMemory } from "./proc-tree.mjs";
 await measureLoads("idle", async (file, name) => {
   const app = await RunningApp.start();
   try {
-    const { session } = app;
-    await session.waitFor("return document.readyState === 'complete'");
-    await session.switchToFrame(await session.find("#viewer-frame"));
-    await session.waitFor("return document.querySelector('#viewer-container canvas') !== null", { timeout: 30000 });
+    await app.enterViewer();
     await new Promise((r) => setTimeout(r, 500));
     const pid = app.pid;
     const idle = treeMemory(pid);
-    const input = await session.find("#file-input");
     const stop = samplePeak(pid);
     const start = performance.now();
-    await input.sendKeys(file);
-    const end = await session.waitFor(
-      `const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t`,
-      { timeout: 600000, interval: 50 },
-    );
+    const end = await app.loadInViewer(file, { timeout: 600000, interval: 50 });
     const time = performance.now() - start;
     const peak = stop();
     if (end !== `${name} cargado.`) throw new Error(end);

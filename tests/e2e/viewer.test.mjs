@@ -17,19 +17,10 @@ test("a model opened in the viewer frame is shown and its element described on a
   const app = await RunningApp.start();
   try {
     const { session } = app;
-    await session.waitFor("return document.readyState === 'complete'");
-    await session.switchToFrame(await session.find("#viewer-frame"));
-    await session.waitFor("return document.querySelector('#viewer-container canvas') !== null", { timeout: 30000 });
+    await app.enterViewer();
     assert.equal(await session.execute(text("#status")), "");
 
-    // WebDriver hands the path to the file input as the system file chooser would.
-    const input = await session.find("#file-input");
-    await input.sendKeys(WALL);
-    const end = await session.waitFor(
-      "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t",
-      { timeout: 120000, interval: 250 },
-    );
-    assert.equal(end, "wall.ifc cargado.");
+    assert.equal(await app.loadInViewer(WALL), "wall.ifc cargado.");
 
     // The framing leaves the wall in the middle of the 3D area, where an element click lands.
     await (await session.find("#viewer-container canvas")).click();

@@ -115,6 +115,23 @@ export class RunningApp {
     return Number(readFileSync(file, "utf8").trim());
   }
 
+  // Switches the session into the viewer frame once its 3D view is up.
+  async enterViewer() {
+    await this.session.waitFor("return document.readyState === 'complete'");
+    await this.session.switchToFrame(await this.session.find("#viewer-frame"));
+    await this.session.waitFor("return document.querySelector('#viewer-container canvas') !== null", { timeout: 30000 });
+  }
+
+  // In the viewer frame: hands `file` to the file input, as the system file chooser would, and
+  // resolves with the status line's final text ("<name> cargado." or the error).
+  async loadInViewer(file, { timeout = 120000, interval = 250 } = {}) {
+    await (await this.session.find("#file-input")).sendKeys(file);
+    return this.session.waitFor(
+      "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t",
+      { timeout, interval },
+    );
+  }
+
   // X11 window ids of top-level windows with this exact title.
   windowsTitled(title) {
     try {
