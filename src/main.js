@@ -136,13 +136,33 @@ function showOfflineNotice(visible, message) {
 // brought to the front may not get animation frames before it has painted.
 function setToolFrame(url) {
   showOfflineNotice(false);
+  pendingToolUrl = null;
   toolFrame.src = "about:blank";
   setTimeout(() => {
+    pendingToolUrl = url;
     toolFrame.src = url;
   }, 0);
 }
 
+// Some web views finish the blank step after the address was set, and the address is then never
+// loaded: when the frame reports a load and still shows the blank page, set the address once more.
+// A tool's page is of another origin, so reading its location throws: the address has loaded.
+let pendingToolUrl = null;
+toolFrame.addEventListener("load", () => {
+  if (!pendingToolUrl) return;
+  let blank = false;
+  try {
+    blank = toolFrame.contentWindow.location.href === "about:blank";
+  } catch {
+    blank = false;
+  }
+  const url = pendingToolUrl;
+  pendingToolUrl = null;
+  if (blank && toolFrame.getAttribute("src") === url) toolFrame.src = url;
+});
+
 function emptyToolFrameWithNotice(message) {
+  pendingToolUrl = null;
   toolFrame.src = "about:blank";
   showOfflineNotice(true, message);
 }
