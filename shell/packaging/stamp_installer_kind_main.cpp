@@ -1,15 +1,11 @@
 // shell-stamp-installer-kind EXECUTABLE KIND
 // Writes the installer kind ("nsis", "msi", "makeself" or "none") into a built executable, in
 // place, replacing the file in one rename.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "shell/codegen/file_io.hpp"
 #include "updater/installer_kind_stamp.hpp"
 
 namespace {
@@ -29,31 +25,19 @@ int main(int argc, char** argv) {
     const fs::path path = argv[1];
     const std::string kind_name = argv[2];
     const auto kind = shell::facilities::updater::parse_installer_kind(kind_name);
-    if (kind == InstallerKind::None && kind_name != "none")
-        return fail("unknown installer kind " + kind_name);
+    if (kind == InstallerKind::None && kind_name != "none") return fail("unknown installer kind " + kind_name);
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read " + path.string());
-    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    if (auto stamped = shell::facilities::updater::stamp_installer_kind(image, kind); !stamped)
-        return fail(path.string() + ": " + stamped.error().message);
-
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return fail("cannot read " + path.string());
-    const fs::path temporary = path.string() + ".stamping";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        out.close();
-        if (!out) return fail("cannot write " + temporary.string());
-    }
+    auto image = shell::codegen::read_file(path);
+    if (!image) return fail(image.error().message);
     std::error_code ec;
-    fs::permissions(temporary, static_cast<fs::perms>(status.st_mode & 07777), ec);
-    if (!ec) fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary);
-        return fail("cannot replace " + path.string() + ": " + ec.message());
-    }
+    const auto mode = fs::status(path, ec).permissions();
+    if (ec) return fail("cannot read " + path.string() + ": " + ec.message());
+    if (auto stamped = shell::facilities::updater::stamp_installer_kind(*image, kind); !stamped)
+        return fail(path.string() + ": " + stamped.error().message);
+    if (auto written = shell::codegen::write_file_if_changed(path, *image); !written)
+        return fail(written.error().message);
+    // The rename leaves a file with default permissions: the executable keeps its own.
+    fs::permissions(path, mode, ec);
+    if (ec) return fail("cannot keep the permissions of " + path.string() + ": " + ec.message());
     return 0;
 }

@@ -24,10 +24,11 @@ const invoke = `
   const done = arguments[arguments.length - 1];
   window.__TARVELA__.core.invoke(command, args).then((ok) => done({ ok }), (e) => done({ error: e.message }));`;
 
-// The signature field of a manifest: the minisign signature file, in Base64.
-function signWithTestKey(file) {
-  execFileSync("minisign", ["-S", "-s", updateKey, "-m", file, "-t", "prueba"], { stdio: "pipe" });
-  return readFileSync(`${file}.minisig`).toString("base64");
+// Signs `file` with the test key through the release script and answers its manifest.
+function publish(file, url) {
+  return JSON.parse(execFileSync(process.env.TARVELA_RELEASE_SCRIPT, [
+    "--installer", file, "--version", nextVersion, "--url", url, "--secret-key", updateKey,
+  ], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }));
 }
 
 function install(run, installDir, env) {
@@ -87,9 +88,7 @@ test("a newer signed release replaces the installed version, which then starts b
   // Published the way a release is: signed by the release script, which writes the manifest.
   const published = path.join(root, `tarvela-desktop-${nextVersion}.run`);
   writeFileSync(published, readFileSync(nextInstaller));
-  const manifest = JSON.parse(execFileSync(process.env.TARVELA_RELEASE_SCRIPT, [
-    "--installer", published, "--version", nextVersion, "--url", `https://127.0.0.1:${port}/nuevo.run`,
-    "--secret-key", updateKey], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }));
+  const manifest = publish(published, `https://127.0.0.1:${port}/nuevo.run`);
   // Entries for other systems are passed over.
   manifest.platforms["windows-x86_64-nsis"] = { url: `https://127.0.0.1:${port}/setup.exe`, signature: "c2ln" };
   const body = readFileSync(published);
@@ -185,7 +184,7 @@ test("a download without a size shows no percentage until it is installed", asyn
   // Signed with the trusted key, but no installer: the failure comes after "Instalando…".
   const published = path.join(root, "nuevo.run");
   writeFileSync(published, Buffer.alloc(200000, "sin instalador "));
-  const signature = signWithTestKey(published);
+  const { signature } = publish(published, `https://127.0.0.1:${port}/nuevo.run`).platforms["linux-x86_64-makeself"];
   const body = readFileSync(published);
   const release = gate();
 

@@ -39,8 +39,9 @@ Result<std::filesystem::path> make_update_directory(const std::filesystem::path&
 // Windows takes a ZIP (first top-level ".exe" or ".msi"), an executable or an MSI package;
 // Linux a ZIP (first top-level ".run") or a self-extracting archive. Anything else fails with
 // "invalid_update_format"; disk failures with "write_failed"; on Linux, an installation folder
-// this process may not write with "install_dir_not_writable", before anything is written. Neither the directory nor the
-// installer is removed afterwards: the installer runs after this process has ended.
+// this process may not write with "install_dir_not_writable", before anything is written.
+// Neither the directory nor the installer is removed afterwards: the installer runs after this
+// process has ended.
 Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload, const InstallRequest& request);
 
 }  // namespace shell::facilities::updater

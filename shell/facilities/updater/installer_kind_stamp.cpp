@@ -6,9 +6,6 @@
 namespace shell::facilities::updater {
 namespace {
 
-constexpr std::size_t kSlotSize = 56;
-constexpr std::size_t kMarkerSize = 24;
-
 // Put together at run time: a literal copy of the marker in this code would be a second match
 // in any executable that links it.
 std::string marker() {
@@ -23,13 +20,13 @@ Result<void> stamp_installer_kind(std::vector<std::uint8_t>& image, InstallerKin
         return std::search(from, image.end(), needle.begin(), needle.end());
     };
     const auto found = search(image.begin());
-    if (found == image.end() || image.end() - found < static_cast<std::ptrdiff_t>(kSlotSize))
+    if (found == image.end() || image.end() - found < static_cast<std::ptrdiff_t>(kInstallerKindStampSize))
         return make_error("no_stamp_slot", "the executable has no installer-kind slot");
     if (search(found + 1) != image.end())
         return make_error("ambiguous_stamp_slot", "the executable has more than one installer-kind slot");
     const auto name = installer_kind_name(kind);
-    const auto slot = found + static_cast<std::ptrdiff_t>(kMarkerSize);
-    std::fill(slot, found + static_cast<std::ptrdiff_t>(kSlotSize), std::uint8_t{0});
+    const auto slot = found + static_cast<std::ptrdiff_t>(kInstallerKindMarkerSize);
+    std::fill(slot, found + static_cast<std::ptrdiff_t>(kInstallerKindStampSize), std::uint8_t{0});
     std::copy(name.begin(), name.end(), slot);
     return {};
 }

@@ -1,18 +1,14 @@
 #include "platform.hpp"
 
-#include <cstddef>
-
 // Packaging locates this array by its unique prefix, 24 bytes long, and writes the installer kind
 // ("nsis", "msi", "makeself") over the NUL bytes after it. `volatile` keeps the compiler from
 // folding the unpatched content into the code that reads it; `used` keeps it in the binary.
 extern "C" {
-[[gnu::used]] volatile const char shell_installer_kind_stamp[56] = "@@SHELL-INSTALLER-KIND@@";
+[[gnu::used]] volatile const char shell_installer_kind_stamp[shell::facilities::updater::kInstallerKindStampSize] =
+    "@@SHELL-INSTALLER-KIND@@";
 }
 
 namespace shell::facilities::updater {
-namespace {
-constexpr std::size_t kStampPrefixLength = 24;
-}
 
 Target current_target() {
     Target target;
@@ -61,8 +57,8 @@ InstallerKind parse_installer_kind(std::string_view slot) {
 }
 
 InstallerKind current_installer_kind() {
-    char slot[sizeof shell_installer_kind_stamp - kStampPrefixLength];
-    for (std::size_t i = 0; i < sizeof slot; ++i) slot[i] = shell_installer_kind_stamp[kStampPrefixLength + i];
+    char slot[kInstallerKindStampSize - kInstallerKindMarkerSize];
+    for (std::size_t i = 0; i < sizeof slot; ++i) slot[i] = shell_installer_kind_stamp[kInstallerKindMarkerSize + i];
     return parse_installer_kind(std::string_view(slot, sizeof slot));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Which platform entry of a release this build installs: the operating system, the architecture
 // and the installer kind that packaging stamped into the executable.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ std::string_view installer_kind_name(InstallerKind kind);  // "" for None
 // The keys tried in a release's "platforms" object, first match wins:
 // "<os>-<arch>-<kind>" (only with an installer kind), then "<os>-<arch>".
 std::vector<std::string> platform_keys(const Target& target, InstallerKind kind);
+
+// The stamp packaging writes into the executable: a marker, then the kind's name, NUL-padded.
+inline constexpr std::size_t kInstallerKindStampSize = 56;
+inline constexpr std::size_t kInstallerKindMarkerSize = 24;
 
 // The installer kind stamped into this executable by packaging (None when not stamped).
 InstallerKind current_installer_kind();

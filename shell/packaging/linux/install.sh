@@ -55,14 +55,15 @@ esac
 
 mkdir -p "$state_dir" 2>/dev/null
 log_file=$state_dir/install.log
+log_line() { printf '%s %s\n' "$(date '+%Y-%m-%dT%H:%M:%S%z')" "$*" >>"$log_file" 2>/dev/null; }
 say() {
-  printf '%s %s\n' "$(date '+%Y-%m-%dT%H:%M:%S%z')" "$*" >>"$log_file" 2>/dev/null
+  log_line "$*"
   [ "$quiet" = 1 ] || printf '%s\n' "$*"
 }
 fail() {
   status=$1
   shift
-  printf '%s error: %s\n' "$(date '+%Y-%m-%dT%H:%M:%S%z')" "$*" >>"$log_file" 2>/dev/null
+  log_line "error: $*"
   printf 'install: %s\n' "$*" >&2
   exit "$status"
 }
