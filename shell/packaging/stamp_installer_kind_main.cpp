@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     const fs::path path = argv[1];
     const std::string kind_name = argv[2];
     const auto kind = shell::facilities::updater::parse_installer_kind(kind_name);
-    if (kind == InstallerKind::None && kind_name != "none") return fail("unknown installer kind " + kind_name);
+    if (kind == InstallerKind::None && kind_name != "none")
+        return fail("unknown installer kind " + kind_name);
 
     auto image = shell::codegen::read_file(path);
     if (!image) return fail(image.error().message);
