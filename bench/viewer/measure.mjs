@@ -5,7 +5,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const samples = new URL("../../../shared/samples/", import.meta.url).pathname;
+const samples = (process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname) + "/";
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 2 ** 20).toFixed(0);
 const seconds = (ms) => (ms / 1000).toFixed(1);
