@@ -20,6 +20,8 @@ packages=(
   openssl libssl-dev
   # IDS documents are checked against their schema offline: xmllint, and the W3C schemas it imports
   libxml2-utils python3-xmlschema
+  # the engine reads and validates IDS documents and compiles their XML Schema patterns
+  libxml2-dev python3
   # page tests: the built viewer in a real browser; the emoji font for its open button
   chromium fonts-noto-color-emoji
 )

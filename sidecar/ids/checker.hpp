@@ -1,0 +1,54 @@
+#pragma once
+// Applies IDS specifications to a model: which elements each specification applies to, which of
+// them meet its requirements, and for each failure the requirement and the reason in Spanish.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ids/document.hpp"
+#include "ifc/relations.hpp"
+
+namespace ifc_sidecar::ids {
+
+struct ElementFailure {
+    std::uint64_t id = 0;
+    std::string global_id;
+    std::string ifc_class;  // as the schema spells it (IfcWall)
+    std::string name;
+    std::string requirement;  // Spanish, what was asked
+    std::string reason;       // Spanish, why this element does not meet it
+};
+
+enum class SpecificationStatus { Passed, Failed };
+
+struct SpecificationResult {
+    std::string name;
+    std::string description;
+    std::string identifier;
+    std::vector<std::string> ifc_versions;
+    std::string applicability;  // Spanish summary of the applicability
+    std::string cardinality;    // "obligatoria", "opcional", "prohibida"
+    SpecificationStatus status = SpecificationStatus::Passed;
+    std::string status_reason;  // Spanish, when the status is not decided by elements alone
+    std::size_t applicable = 0;
+    std::size_t passed = 0;
+    std::size_t failed = 0;
+    std::vector<ElementFailure> failures;  // one entry per failing element and requirement
+};
+
+struct CheckReport {
+    std::string ids_title;
+    std::string schema;
+    std::vector<SpecificationResult> specifications;
+    bool all_passed() const;
+};
+
+// `progress` (optional) is told each specification as it starts: (index, count).
+CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
+                  const std::function<void(std::size_t, std::size_t)>& progress = {});
+
+// The status words of the report ("aprobada", "suspendida").
+std::string status_word(SpecificationStatus status);
+
+}  // namespace ifc_sidecar::ids

@@ -1,0 +1,17 @@
+#pragma once
+// Validation of a parsed document against the IDS 1.0 schema embedded in the engine. The W3C
+// schemas it imports are served from memory as well, so nothing is read from disk or network.
+#include <libxml/tree.h>
+#include <string>
+#include <vector>
+
+namespace ifc_sidecar::ids {
+
+// The schema errors of the document (empty when it is valid), as libxml2 words them, with lines.
+std::vector<std::string> schema_errors(xmlDoc* document);
+
+// Installs the libxml2 process settings the reader relies on (quiet error output, the offline
+// entity loader). Idempotent and thread-safe.
+void prepare_libxml();
+
+}  // namespace ifc_sidecar::ids

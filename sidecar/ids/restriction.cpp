@@ -1,0 +1,182 @@
+#include "ids/restriction.hpp"
+
+#include <libxml/xmlregexp.h>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+
+namespace ifc_sidecar::ids {
+
+namespace {
+
+std::size_t utf8_length(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+bool equal_literal(const ifc::DataValue& value, const std::string& literal) {
+    using Kind = ifc::DataValue::Kind;
+    switch (value.kind) {
+        case Kind::Text:
+        case Kind::Boolean:
+            return value.text == literal;
+        case Kind::Number: {
+            auto expected = parse_number(literal);
+            return expected && nearly_equal(value.number, *expected);
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool nearly_equal(double actual, double expected) {
+    double tolerance = 1e-6 + 1e-6 * std::fabs(expected);
+    // A few units in the last place absorb the rounding of the bound itself.
+    double slack = 4 * DBL_EPSILON * std::max(std::fabs(actual), std::fabs(expected));
+    return std::fabs(actual - expected) <= tolerance + slack;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+    // XML Schema: optional sign, digits with at most one '.', optional exponent. "INF" and "NaN"
+    // never come up as requirement values.
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    bool dot = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && !dot)
+            dot = true;
+        else
+            break;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++exponent;
+        if (exponent == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    std::string copy(text);
+    if (copy.back() == '.') copy.pop_back();
+    if (copy.empty() || copy == "+" || copy == "-") return std::nullopt;
+    double value = 0;
+    auto start = copy.data() + (copy.front() == '+' ? 1 : 0);
+    auto [end, ec] = std::from_chars(start, copy.data() + copy.size(), value);
+    if (ec != std::errc() || end != copy.data() + copy.size()) return std::nullopt;
+    return value;
+}
+
+bool is_integer_literal(std::string_view text) {
+    std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (i >= text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+std::optional<Pattern> Pattern::compile(const std::string& expression) {
+    // "\/" is no escape of XML Schema, but authors write it out of habit from other regex
+    // dialects and other checkers take it as '/'; libxml2 would refuse the whole pattern.
+    std::string source;
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        if (expression[i] == '\\' && i + 1 < expression.size()) {
+            if (expression[i + 1] != '/') source += expression[i];
+            source += expression[++i];
+            continue;
+        }
+        source += expression[i];
+    }
+    xmlRegexpPtr compiled = xmlRegexpCompile(reinterpret_cast<const xmlChar*>(source.c_str()));
+    if (!compiled) return std::nullopt;
+    Pattern pattern;
+    pattern.expression_ = expression;
+    pattern.regexp_ =
+        std::shared_ptr<void>(compiled, [](void* p) { xmlRegFreeRegexp(static_cast<xmlRegexpPtr>(p)); });
+    return pattern;
+}
+
+bool Pattern::matches(const std::string& text) const {
+    return xmlRegexpExec(static_cast<xmlRegexpPtr>(regexp_.get()),
+                         reinterpret_cast<const xmlChar*>(text.c_str())) == 1;
+}
+
+bool Restriction::matches(const ifc::DataValue& value) const {
+    using Kind = ifc::DataValue::Kind;
+    if (value.kind != Kind::Text && value.kind != Kind::Number && value.kind != Kind::Boolean) return false;
+    if (simple) return equal_literal(value, *simple);
+    if (!enumeration.empty()) {
+        bool any = false;
+        for (const auto& literal : enumeration) any = any || equal_literal(value, literal);
+        if (!any) return false;
+    }
+    if (!patterns.empty()) {
+        // A pattern describes text: a number never matches one.
+        if (value.kind != Kind::Text) return false;
+        bool any = false;
+        for (const auto& pattern : patterns) any = any || pattern.matches(value.text);
+        if (!any) return false;
+    }
+    auto bound = [&](const std::optional<std::string>& literal, auto&& holds) {
+        if (!literal) return true;
+        if (value.kind != Kind::Number) return false;
+        auto limit = parse_number(*literal);
+        if (!limit) return false;
+        double tolerance = 1e-6 + 1e-6 * std::fabs(*limit);
+        return holds(value.number, *limit, tolerance);
+    };
+    if (!bound(min_inclusive, [](double v, double b, double t) { return v >= b - t; })) return false;
+    if (!bound(max_inclusive, [](double v, double b, double t) { return v <= b + t; })) return false;
+    if (!bound(min_exclusive, [](double v, double b, double t) { return v > b + t; })) return false;
+    if (!bound(max_exclusive, [](double v, double b, double t) { return v < b - t; })) return false;
+    if (length || min_length || max_length) {
+        std::size_t size = utf8_length(value.text);
+        if (length && size != *length) return false;
+        if (min_length && size < *min_length) return false;
+        if (max_length && size > *max_length) return false;
+    }
+    return true;
+}
+
+bool Restriction::matches_text(const std::string& text) const {
+    ifc::DataValue value;
+    value.kind = ifc::DataValue::Kind::Text;
+    value.text = text;
+    return matches(value);
+}
+
+std::optional<std::vector<std::string>> Restriction::literals() const {
+    if (simple) return std::vector<std::string>{*simple};
+    if (!enumeration.empty() && patterns.empty()) return enumeration;
+    return std::nullopt;
+}
+
+std::string Restriction::describe() const {
+    if (simple) return "'" + *simple + "'";
+    std::vector<std::string> parts;
+    if (!enumeration.empty()) {
+        std::string list;
+        for (const auto& e : enumeration) list += (list.empty() ? "" : ", ") + e;
+        parts.push_back("uno de: " + list);
+    }
+    for (const auto& pattern : patterns) parts.push_back("que siga el patrón «" + pattern.expression() + "»");
+    if (min_inclusive) parts.push_back("≥ " + *min_inclusive);
+    if (min_exclusive) parts.push_back("> " + *min_exclusive);
+    if (max_inclusive) parts.push_back("≤ " + *max_inclusive);
+    if (max_exclusive) parts.push_back("< " + *max_exclusive);
+    if (length) parts.push_back("de " + std::to_string(*length) + " caracteres");
+    if (min_length) parts.push_back("de al menos " + std::to_string(*min_length) + " caracteres");
+    if (max_length) parts.push_back("de como mucho " + std::to_string(*max_length) + " caracteres");
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : " y ") + part;
+    return out.empty() ? "cualquier valor" : out;
+}
+
+}  // namespace ifc_sidecar::ids

@@ -1,0 +1,50 @@
+#pragma once
+// An IDS value: a simple value or an XML Schema restriction (enumeration, pattern, bounds,
+// lengths), and how a value of the model is compared with it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ifc/relations.hpp"
+
+namespace ifc_sidecar::ids {
+
+// Reals compare equal within 1e-6 absolute plus 1e-6 relative to the expected value.
+bool nearly_equal(double actual, double expected);
+// Parses a number as XML Schema writes doubles and decimals ("42", "-1.5", "1e3", "42."). No
+// thousands separators, no commas.
+std::optional<double> parse_number(std::string_view text);
+bool is_integer_literal(std::string_view text);
+
+// A compiled XML Schema regular expression (implicitly anchored at both ends).
+class Pattern {
+public:
+    static std::optional<Pattern> compile(const std::string& expression);
+    bool matches(const std::string& text) const;
+    const std::string& expression() const { return expression_; }
+
+private:
+    std::string expression_;
+    std::shared_ptr<void> regexp_;  // xmlRegexp, freed with xmlRegFreeRegexp
+};
+
+struct Restriction {
+    std::optional<std::string> simple;  // a simpleValue
+    std::string base;                   // xs:string, xs:double...: for a restriction
+    std::vector<std::string> enumeration;
+    std::vector<Pattern> patterns;
+    std::optional<std::string> min_inclusive, max_inclusive, min_exclusive, max_exclusive;
+    std::optional<std::size_t> length, min_length, max_length;
+
+    bool matches(const ifc::DataValue& value) const;
+    bool matches_text(const std::string& text) const;  // a name, a class, a system
+    // The set of literal values this restriction allows, when it is a simple value or an
+    // enumeration (nullopt when it is open).
+    std::optional<std::vector<std::string>> literals() const;
+    // Spanish: "'Ladrillo'", "uno de: Hormigón, Acero", "que siga el patrón «…»"...
+    std::string describe() const;
+};
+
+}  // namespace ifc_sidecar::ids

@@ -1,0 +1,63 @@
+#pragma once
+// An IFC model read into memory with its schema: instances by number, attributes by name, and the
+// inverse links (which instances point at this one, through which attribute).
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ifc/schema.hpp"
+#include "step/step_reader.hpp"
+
+namespace ifc_sidecar::ifc {
+
+// The file is readable STEP but no model the engine can check (unknown schema...). Spanish.
+class ModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Instance {
+    std::uint64_t id = 0;
+    const EntityDef* def = nullptr;  // null for a class the schema does not know
+    std::string type;                // upper case, as in the file
+    std::vector<step::Value> args;
+};
+
+class Model {
+public:
+    // Throws step::ParseError for a damaged file and ModelError for an unknown schema.
+    static Model read(std::string_view text);
+
+    const Schema& schema() const { return *schema_; }
+    const std::vector<Instance>& instances() const { return instances_; }
+    const Instance* get(std::uint64_t id) const;
+    const Instance* resolve(const step::Value& value) const;  // a reference, else null
+
+    // The attribute by name; null when the class has no such attribute or the file leaves it out.
+    const step::Value* attribute(const Instance& instance, std::string_view name) const;
+    std::string text(const Instance& instance, std::string_view name) const;  // string attribute or ""
+    std::vector<const Instance*> references(const Instance& instance, std::string_view name) const;
+
+    // Instances whose attribute `attribute` refers to `target` (directly or inside a list).
+    std::vector<const Instance*> referrers(const Instance& target, std::string_view attribute) const;
+    // Follows an inverse attribute of the schema (for example IsDefinedBy).
+    std::vector<const Instance*> inverse(const Instance& target, std::string_view inverse_name) const;
+
+    // Every instance of the class or one of its subclasses.
+    std::vector<const Instance*> of_type(std::string_view upper_name) const;
+
+private:
+    struct Link {
+        std::uint32_t source;     // index into instances_
+        std::uint32_t attribute;  // attribute index in the source
+    };
+    const Schema* schema_ = nullptr;
+    std::vector<Instance> instances_;
+    std::unordered_map<std::uint64_t, std::uint32_t> index_;
+    std::unordered_map<std::uint32_t, std::vector<Link>> links_;  // target index -> who points at it
+};
+
+}  // namespace ifc_sidecar::ifc
