@@ -1,6 +1,8 @@
 #include "ids/restriction.hpp"
 
 #include <libxml/xmlregexp.h>
+
+#include "ids/ids_schema.hpp"
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -85,6 +87,7 @@ bool is_integer_literal(std::string_view text) {
 std::optional<Pattern> Pattern::compile(const std::string& expression) {
     // "\/" is no escape of XML Schema, but authors write it out of habit from other regex
     // dialects and other checkers take it as '/'; libxml2 would refuse the whole pattern.
+    prepare_libxml();  // libxml2 would print compile errors on standard error
     std::string source;
     for (std::size_t i = 0; i < expression.size(); ++i) {
         if (expression[i] == '\\' && i + 1 < expression.size()) {
