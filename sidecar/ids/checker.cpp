@@ -405,6 +405,12 @@ CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
             if (!applicable) continue;
             ++result.applicable;
             bool element_failed = false;
+            if (spec.max_occurs == 0) {
+                element_failed = true;
+                result.failures.push_back({instance.id, model.text(instance, "GlobalId"), instance.def->name,
+                                           model.text(instance, "Name"), "no debe haber elementos así",
+                                           "la especificación prohíbe este elemento"});
+            }
             for (const auto& facet : spec.requirements) {
                 auto reason = checker.failure(facet, instance);
                 if (!reason) continue;

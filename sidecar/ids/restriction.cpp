@@ -2,10 +2,10 @@
 
 #include <libxml/xmlregexp.h>
 
-#include "ids/ids_schema.hpp"
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include "ids/ids_schema.hpp"
 
 namespace ifc_sidecar::ids {
 

@@ -1,0 +1,113 @@
+#include "ids/report.hpp"
+
+namespace ifc_sidecar::ids {
+
+namespace {
+
+std::string escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view kStyle = R"css(
+body { font-family: "DM Sans", sans-serif; background: #0b1a33; color: #eef2fb; margin: 0; padding: 32px 40px; line-height: 1.5; }
+h1 { font-family: Poppins, sans-serif; font-size: 1.5rem; margin: 0 0 4px; }
+h2 { font-size: 1.1rem; margin: 28px 0 4px; }
+.muted { color: #9aa8c7; }
+.figures { display: flex; gap: 16px; flex-wrap: wrap; margin: 16px 0; }
+.figure { background: #13274a; border: 1px solid rgba(255,255,255,0.12); border-radius: 12px; padding: 12px 18px; min-width: 150px; }
+.figure strong { display: block; font-size: 1.4rem; }
+.spec { background: #13274a; border: 1px solid rgba(255,255,255,0.12); border-radius: 12px; padding: 16px 20px; margin: 16px 0; }
+.status { display: inline-block; padding: 2px 10px; border-radius: 999px; font-size: 0.8rem; font-weight: 600; }
+.status.passed { background: rgba(46, 204, 113, 0.2); color: #7ee2a8; }
+.status.failed { background: rgba(255, 149, 19, 0.2); color: #ffb866; }
+table { border-collapse: collapse; width: 100%; font-size: 0.85rem; margin-top: 8px; }
+th, td { text-align: left; padding: 5px 8px; border-bottom: 1px solid rgba(255,255,255,0.12); vertical-align: top; }
+th { color: #9aa8c7; font-weight: 500; }
+)css";
+
+}  // namespace
+
+std::string to_html(const ModelReport& report) {
+    auto json = to_json(report);
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"UTF-8\">\n<title>Informe IDS · " +
+        escape(report.model_file) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+    html += "<h1>Informe de comprobación IDS</h1>\n<p class=\"muted\">Modelo <strong>" +
+            escape(report.model_file) + "</strong> (" + escape(report.schema) + ")</p>\n";
+    const auto& summary = json["summary"];
+    html += "<div class=\"figures\">";
+    html += "<div class=\"figure\"><strong id=\"total-specifications\">" +
+            std::to_string(summary["specifications"].get<std::size_t>()) +
+            "</strong><span>Especificaciones</span></div>";
+    html += "<div class=\"figure\"><strong id=\"total-passed\">" +
+            std::to_string(summary["passed"].get<std::size_t>()) + "</strong><span>Aprobadas</span></div>";
+    html += "<div class=\"figure\"><strong id=\"total-failed\">" +
+            std::to_string(summary["failed"].get<std::size_t>()) + "</strong><span>Suspendidas</span></div>";
+    html += "</div>\n";
+    for (const auto& document : report.documents) {
+        html += "<h2>" +
+                escape(document.report.ids_title.empty() ? document.file : document.report.ids_title) +
+                " <span class=\"muted\">(" + escape(document.file) + ")</span></h2>\n";
+        for (const auto& spec : document.report.specifications) {
+            bool passed = spec.status == SpecificationStatus::Passed;
+            html += "<section class=\"spec\" data-status=\"" + std::string(passed ? "passed" : "failed") +
+                    "\">\n";
+            html += "<h3>" + escape(spec.name) + " <span class=\"status " + (passed ? "passed" : "failed") +
+                    "\">" + status_word(spec.status) + "</span></h3>\n";
+            if (!spec.description.empty()) html += "<p>" + escape(spec.description) + "</p>\n";
+            html += "<p class=\"muted\">Se aplica a " + escape(spec.applicability) + " · especificación " +
+                    escape(spec.cardinality) + "</p>\n";
+            html += "<p>Aplicables: <strong class=\"applicable\">" + std::to_string(spec.applicable) +
+                    "</strong> · cumplen: <strong class=\"passed\">" + std::to_string(spec.passed) +
+                    "</strong> · no cumplen: <strong class=\"failed\">" + std::to_string(spec.failed) +
+                    "</strong></p>\n";
+            if (!spec.status_reason.empty())
+                html += "<p class=\"muted\">" + escape(spec.status_reason) + "</p>\n";
+            if (!spec.failures.empty()) {
+                html +=
+                    "<table><thead><tr><th>GlobalId</th><th>Clase</th><th>Nombre</th><th>Requisito</"
+                    "th><th>Motivo</th>"
+                    "</tr></thead><tbody>\n";
+                for (std::size_t i = 0; i < spec.failures.size() && i < kMaxListedFailures; ++i) {
+                    const auto& f = spec.failures[i];
+                    html += "<tr><td>" + escape(f.global_id) + "</td><td>" + escape(f.ifc_class) +
+                            "</td><td>" + escape(f.name) + "</td><td>" + escape(f.requirement) + "</td><td>" +
+                            escape(f.reason) + "</td></tr>\n";
+                }
+                html += "</tbody></table>\n";
+                if (spec.failures.size() > kMaxListedFailures)
+                    html += "<p class=\"muted\">… y " +
+                            std::to_string(spec.failures.size() - kMaxListedFailures) +
+                            " incumplimientos más.</p>\n";
+            }
+            html += "</section>\n";
+        }
+    }
+    html += "</body>\n</html>\n";
+    return html;
+}
+
+}  // namespace ifc_sidecar::ids

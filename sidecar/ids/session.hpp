@@ -1,0 +1,38 @@
+#pragma once
+// One check as the command line and the engine's HTTP route run it: the IDS documents are read
+// and validated first (cheap, and a wrong document is the likelier mistake), then the model.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ids/report.hpp"
+
+namespace ifc_sidecar::ids {
+
+struct NamedBytes {
+    std::string name;
+    std::string bytes;
+};
+
+struct SessionProblem {
+    std::string file;
+    std::string es;
+    std::string en;
+};
+
+struct SessionOutcome {
+    enum class Kind { Checked, InvalidIds, UnreadableModel };
+    Kind kind = Kind::Checked;
+    ModelReport report;                    // Checked
+    std::vector<SessionProblem> problems;  // InvalidIds, UnreadableModel
+};
+
+// Stages reported through `progress`: "ids", "model", "relations", "check" (with the
+// specification index and count during "check").
+using SessionProgress = std::function<void(std::string_view stage, std::size_t done, std::size_t total)>;
+
+SessionOutcome run_check(const std::string& model_name, std::string_view model_bytes,
+                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress = {});
+
+}  // namespace ifc_sidecar::ids
