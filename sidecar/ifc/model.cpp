@@ -16,13 +16,13 @@ Model Model::read(std::string_view text) {
     std::vector<std::string> schemas;
     step::read(
         text,
-        [&](const step::Entity& entity) {
+        [&](step::Entity& entity) {
             if (!model.schema_) throw ModelError("el archivo no indica su esquema IFC (FILE_SCHEMA)");
             Instance instance;
             instance.id = entity.id;
-            instance.type = entity.type;
-            instance.def = model.schema_->entity(entity.type);
-            instance.args = entity.args;
+            instance.type = std::move(entity.type);
+            instance.def = model.schema_->entity(instance.type);
+            instance.args = std::move(entity.args);
             model.index_.emplace(instance.id, static_cast<std::uint32_t>(model.instances_.size()));
             model.instances_.push_back(std::move(instance));
         },
@@ -33,19 +33,25 @@ Model Model::read(std::string_view text) {
                 throw ModelError("el esquema «" + header.schemas.front() +
                                  "» no es ninguno de los que se pueden comprobar (IFC2X3, IFC4, IFC4X3)");
         });
+    return model;
+}
+
+const Model::Links& Model::links() const {
+    if (links_) return *links_;
+    links_ = std::make_unique<Links>();
     std::vector<std::uint64_t> refs;
-    for (std::uint32_t source = 0; source < model.instances_.size(); ++source) {
-        const auto& args = model.instances_[source].args;
+    for (std::uint32_t source = 0; source < instances_.size(); ++source) {
+        const auto& args = instances_[source].args;
         for (std::uint32_t a = 0; a < args.size(); ++a) {
             refs.clear();
             collect_refs(args[a], refs);
             for (auto ref : refs) {
-                auto it = model.index_.find(ref);
-                if (it != model.index_.end()) model.links_[it->second].push_back({source, a});
+                auto it = index_.find(ref);
+                if (it != index_.end()) (*links_)[it->second].push_back({source, a});
             }
         }
     }
-    return model;
+    return *links_;
 }
 
 const Instance* Model::get(std::uint64_t id) const {
@@ -84,8 +90,9 @@ std::vector<const Instance*> Model::references(const Instance& instance, std::st
 
 std::vector<const Instance*> Model::referrers(const Instance& target, std::string_view attribute) const {
     std::vector<const Instance*> out;
-    auto it = links_.find(static_cast<std::uint32_t>(&target - instances_.data()));
-    if (it == links_.end()) return out;
+    const Links& links = this->links();
+    auto it = links.find(static_cast<std::uint32_t>(&target - instances_.data()));
+    if (it == links.end()) return out;
     for (const auto& link : it->second) {
         const Instance& source = instances_[link.source];
         if (source.def && link.attribute < source.def->attributes.size() &&

@@ -2,6 +2,7 @@
 // An IFC model read into memory with its schema: instances by number, attributes by name, and the
 // inverse links (which instances point at this one, through which attribute).
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,7 +58,11 @@ private:
     const Schema* schema_ = nullptr;
     std::vector<Instance> instances_;
     std::unordered_map<std::uint64_t, std::uint32_t> index_;
-    std::unordered_map<std::uint32_t, std::vector<Link>> links_;  // target index -> who points at it
+    using Links = std::unordered_map<std::uint32_t, std::vector<Link>>;  // target index -> who points at it
+    // Built on the first inverse lookup: a check resolves its relations without it, and it costs
+    // as much memory as the references themselves. Not safe to build from two threads at once.
+    const Links& links() const;
+    mutable std::unique_ptr<Links> links_;
 };
 
 }  // namespace ifc_sidecar::ifc

@@ -45,7 +45,8 @@ private:
     std::size_t line_;
 };
 
-using EntityVisitor = std::function<void(const Entity&)>;
+// The instance is the reader's scratch copy: a visitor may move its arguments out.
+using EntityVisitor = std::function<void(Entity&)>;
 using HeaderVisitor = std::function<void(const Header&)>;
 
 // Reads a whole exchange file: `on_header` once the header section is read (before any

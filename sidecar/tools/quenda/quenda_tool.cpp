@@ -1,13 +1,18 @@
 #include "tools/quenda/quenda_tool.hpp"
 
-#include <cstdio>
 #include <httplib.h>
+#include <cstdio>
 
 #include "server/page_layout.hpp"
 #include "step/step_reader.hpp"
+#include "tools/quenda/ids_route.hpp"
 #include "tools/quenda/review.hpp"
 
 namespace ifc_sidecar::quenda {
+
+namespace page_files {
+std::string_view embedded_file(std::string_view name);  // tools/quenda/page/, embedded at build time
+}
 
 namespace {
 
@@ -117,24 +122,28 @@ form.addEventListener("submit", async (event) => {
 void answer_error(httplib::Response& res, int status, const std::string& message) {
     res.status = status;
     // The message may quote bytes of the file, which need not be UTF-8.
-    res.set_content(nlohmann::json{{"error", message}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json; charset=utf-8");
+    res.set_content(
+        nlohmann::json{{"error", message}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+        "application/json; charset=utf-8");
 }
 
 }  // namespace
 
 void QuendaTool::mount(httplib::Server& server, const std::string& base) const {
+    const std::string body = std::string(kBody) + std::string(page_files::embedded_file("ids_check.html"));
+    const std::string script = std::string(kScript) + std::string(page_files::embedded_file("ids_check.js"));
     const std::string page = render_page({
         "Quenda · Revisión de modelos",
         "Esta versión local de Quenda revisa un modelo IFC en este equipo, sin enviarlo a ningún "
         "servidor: indica su esquema, cuántas entidades hay de cada clase IFC, qué elementos no "
-        "tienen nombre y qué GlobalId están repetidos.",
-        kBody,
-        kScript,
+        "tienen nombre y qué GlobalId están repetidos, y lo comprueba con especificaciones IDS.",
+        body,
+        script,
     });
     server.Get(base, [page](const httplib::Request&, httplib::Response& res) {
         res.set_content(page, "text/html; charset=utf-8");
     });
+    mount_ids_check(server, base);
     server.Post(base + "revision", [](const httplib::Request& req, httplib::Response& res) {
         if (req.body.empty()) return answer_error(res, 400, "No se recibió ningún archivo.");
         try {

@@ -78,7 +78,9 @@ std::unique_ptr<Engine> start(int port, shell::child_process::Command command = 
     return std::make_unique<Engine>(std::move(*spawned));
 }
 
-std::string listening_line(int port) { return "ifc-sidecar listening on http://127.0.0.1:" + std::to_string(port) + "\n"; }
+std::string listening_line(int port) {
+    return "ifc-sidecar listening on http://127.0.0.1:" + std::to_string(port) + "\n";
+}
 
 TEST(EngineProcess, ServesHealthAndFrameablePagesAndLogsEachRequest) {
     int port = free_port();
@@ -108,11 +110,12 @@ TEST(EngineProcess, ServesHealthAndFrameablePagesAndLogsEachRequest) {
     // separate threads, so their lines may swap.
     std::vector<std::string> requests;
     while (requests.size() < 4 && engine->wait_for_line(" ")) {
-        if (engine->seen.back().kind == CommandEvent::Kind::Stdout) requests.push_back(engine->seen.back().data);
+        if (engine->seen.back().kind == CommandEvent::Kind::Stdout)
+            requests.push_back(engine->seen.back().data);
     }
     std::sort(requests.begin(), requests.end());
-    EXPECT_EQ(requests, (std::vector<std::string>{"GET /health 200\n", "GET /ostrino/ 200\n", "GET /quenda 302\n",
-                                                  "GET /quenda/ 200\n"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /health 200\n", "GET /ostrino/ 200\n",
+                                                  "GET /quenda 302\n", "GET /quenda/ 200\n"}));
 }
 
 TEST(EngineProcess, ListensOnLoopbackOnly) {
@@ -179,8 +182,9 @@ TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
     ASSERT_TRUE(engine->wait_for_line("listening"));
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(60, 0);
-    auto answer = client.Post("/quenda/revision", read_file(TARVELA_SAMPLES_DIR "/Ifc2x3_Duplex_Architecture.ifc"),
-                              "application/octet-stream");
+    auto answer =
+        client.Post("/quenda/revision", read_file(TARVELA_SAMPLES_DIR "/Ifc2x3_Duplex_Architecture.ifc"),
+                    "application/octet-stream");
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200) << answer->body;
     auto summary = nlohmann::json::parse(answer->body);
@@ -192,8 +196,9 @@ TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
     EXPECT_EQ(summary["classCounts"][0]["class"], "IFCCARTESIANPOINT");
     EXPECT_EQ(summary["classCounts"][0]["count"], 8520);
 
-    auto damaged = client.Post("/quenda/revision", "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCWALL('x",
-                               "application/octet-stream");
+    auto damaged = client.Post(
+        "/quenda/revision", "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCWALL('x",
+        "application/octet-stream");
     ASSERT_TRUE(damaged);
     EXPECT_EQ(damaged->status, 422);
     EXPECT_EQ(nlohmann::json::parse(damaged->body)["error"],
@@ -211,13 +216,17 @@ TEST(EngineProcess, OstrinoAnswersTheDocumentAsAnAttachment) {
     auto engine = start(port);
     ASSERT_TRUE(engine->wait_for_line("listening"));
     httplib::Client client("127.0.0.1", port);
-    httplib::Params form{{"title", "Muros & <fachadas>"}, {"ifcVersion", "IFC4"}, {"entity", "IfcWall"},
-                         {"propertySet", "Pset_WallCommon"}, {"property", "IsExternal"}};
+    httplib::Params form{{"title", "Muros & <fachadas>"},
+                         {"ifcVersion", "IFC4"},
+                         {"entity", "IfcWall"},
+                         {"propertySet", "Pset_WallCommon"},
+                         {"property", "IsExternal"}};
     auto answer = client.Post("/ostrino/ids", form);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(answer->get_header_value("Content-Disposition"), "attachment; filename=\"especificacion.ids\"");
-    EXPECT_NE(answer->body.find("<title>Muros &amp; &lt;fachadas&gt;</title>"), std::string::npos) << answer->body;
+    EXPECT_NE(answer->body.find("<title>Muros &amp; &lt;fachadas&gt;</title>"), std::string::npos)
+        << answer->body;
 
     form.erase("entity");
     auto refused = client.Post("/ostrino/ids", form);
@@ -230,7 +239,75 @@ TEST(EngineProcess, PortOverrideIsReadOnlyAsAPortNumber) {
     EXPECT_EQ(ifc_sidecar::listen_port(nullptr), 47821);
     EXPECT_EQ(ifc_sidecar::listen_port(""), 47821);
     EXPECT_EQ(ifc_sidecar::listen_port("8080"), 8080);
-    for (const char* bad : {"0", "65536", "80x", "-1", " 80"}) EXPECT_EQ(ifc_sidecar::listen_port(bad), std::nullopt) << bad;
+    for (const char* bad : {"0", "65536", "80x", "-1", " 80"})
+        EXPECT_EQ(ifc_sidecar::listen_port(bad), std::nullopt) << bad;
 }
 
 }  // namespace
+
+namespace {
+
+httplib::MultipartFormDataItems check_form(const std::string& model, const std::vector<std::string>& ids) {
+    httplib::MultipartFormDataItems form{{"model", model, "modelo.ifc", "application/octet-stream"}};
+    for (const auto& document : ids) form.push_back({"ids", document, "requisitos.ids", "application/xml"});
+    return form;
+}
+
+}  // namespace
+
+TEST(EngineProcess, QuendaChecksAModelAgainstIdsAndRefusesBadInput) {
+    int port = free_port();
+    auto engine = start(port);
+    ASSERT_TRUE(engine->wait_for_line("listening"));
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(60, 0);
+    const std::string cases =
+        IDS_TESTCASES_DIR "/property/fail-specifying_a_value_fails_against_different_values";
+    const std::string model = read_file(cases + ".ifc");
+    const std::string ids = read_file(cases + ".ids");
+
+    auto answer = client.Post("/quenda/ids", check_form(model, {ids, ids}));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    auto body = nlohmann::json::parse(answer->body);
+    EXPECT_EQ(body["report"]["summary"]["failed"], 2);
+    EXPECT_EQ(body["report"]["documents"][0]["specifications"][0]["failures"][0]["reason"],
+              "en la propiedad Foo, el valor 'Baz' no es 'Bar'");
+    EXPECT_NE(body["html"].get<std::string>().find("2nJrDaLQfJ1QPhdJR0o97J"), std::string::npos);
+    EXPECT_TRUE(body["bcf"].get<std::string>().starts_with("UEsDB")) << "a base64 zip archive";
+
+    httplib::Headers streaming{{"Accept", "application/x-ndjson"}};
+    auto streamed = client.Post("/quenda/ids", streaming, check_form(model, {ids}));
+    ASSERT_TRUE(streamed);
+    std::vector<nlohmann::json> lines;
+    std::istringstream stream(streamed->body);
+    for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front()["progress"]["stage"], "ids");
+    EXPECT_EQ(lines.back()["status"], 200);
+    EXPECT_EQ(lines.back()["report"]["summary"]["failed"], 1);
+
+    struct Refused {
+        std::string name;
+        httplib::MultipartFormDataItems form;
+        int status;
+        std::string error;
+    } refused[] = {
+        {"no IDS", check_form(model, {}), 400, "Falta al menos un documento IDS."},
+        {"no model", check_form("", {ids}), 400, "Falta el modelo IFC."},
+        {"IDS not XML", check_form(model, {"ISO-10303-21;"}), 422, "no es un documento XML legible"},
+        {"IDS cut short", check_form(model, {ids.substr(0, ids.size() / 2)}), 422,
+         "no es un documento XML legible"},
+        {"model not IFC", check_form(ids, {ids}), 422, "No se pudo leer el modelo «modelo.ifc»"},
+    };
+    for (const auto& c : refused) {
+        auto result = client.Post("/quenda/ids", c.form);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->status, c.status) << c.name;
+        auto error = nlohmann::json::parse(result->body)["error"].get<std::string>();
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+    auto health = client.Get("/health");  // still serving after the bad input
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+}

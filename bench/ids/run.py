@@ -1,0 +1,36 @@
+#!/usr/bin/env python3
+"""Benchmark of the IDS checker: ifc-check on a model of at least 25 MB (generated from the sample
+house when missing) against ten specifications touching all six facets. Prints wall time, peak
+resident memory and its ratio to the file size. Targets: under 2 s and under 4x the file size.
+
+    python3 bench/ids/run.py [BUILD_DIR] [MODEL.ifc]
+"""
+import os
+import pathlib
+import resource
+import subprocess
+import sys
+import time
+
+here = pathlib.Path(__file__).resolve().parent
+root = here.parent.parent
+build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "build"
+model = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else build / "bench" / "ids-25mb.ifc"
+if not model.exists():
+    model.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run([sys.executable, str(here / "make_model.py"), str(root / "tests/fixtures/samples/Ifc4_SampleHouse.ifc"),
+                    str(model), "25"], check=True)
+ids = here / "ten_specifications.ids"
+check = build / "bin" / "ifc-check"
+runs = []
+for _ in range(3):
+    start = time.monotonic()
+    result = subprocess.run([str(check), str(model), str(ids)], capture_output=True, text=True)
+    runs.append(time.monotonic() - start)
+    if result.returncode not in (0, 1):
+        sys.exit(f"ifc-check failed ({result.returncode}): {result.stderr}")
+print(result.stdout, end="")
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+size = model.stat().st_size
+print(f"model {size / 1e6:.1f} MB; time best {min(runs):.2f} s, worst {max(runs):.2f} s (target < 2 s); "
+      f"peak memory {peak / 1e6:.0f} MB = {peak / size:.1f}x the file (target < 4x)")
