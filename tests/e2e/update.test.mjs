@@ -81,9 +81,10 @@ test("a newer release whose signature does not verify stops under the overlay wi
                  "No se pudo completar la actualización. Reintentá abriendo la app de nuevo.");
     assert.deepEqual(server.requests.map((r) => r.url), ["/descargas/latest.json", "/installer.run"]);
     assert.equal(server.requests[1].headers.accept, "application/octet-stream");
-    // Nothing was written or run, and the application is still there.
+    // Nothing was written or run, and the application is still there. A downloaded installer that
+    // ran would have left its marker beside itself, under the updater's temporary folder.
     assert.equal(await app.exitStatus(100).catch(() => "running"), "running");
-    assert.throws(() => readFileSync(`${installer}.ran`));
+    assert.deepEqual(readdirSync(updaterRoot, { recursive: true }).filter((n) => n.endsWith(".ran")), []);
     assert.deepEqual(readdirSync(updaterRoot).filter((n) => n.includes("-updater-")), []);
   } finally {
     await app.stop();

@@ -88,7 +88,9 @@ test("a newer signed release replaces the installed version, which then starts b
   // Published the way a release is: signed by the release script, which writes the manifest.
   const published = path.join(root, `tarvela-desktop-${nextVersion}.run`);
   writeFileSync(published, readFileSync(nextInstaller));
-  const manifest = publish(published, `https://127.0.0.1:${port}/nuevo.run`);
+  // The address ends in the installer's name, which its signature names.
+  const downloadPath = `/tarvela-desktop-${nextVersion}.run`;
+  const manifest = publish(published, `https://127.0.0.1:${port}${downloadPath}`);
   // Entries for other systems are passed over.
   manifest.platforms["windows-x86_64-nsis"] = { url: `https://127.0.0.1:${port}/setup.exe`, signature: "c2ln" };
   const body = readFileSync(published);
@@ -104,7 +106,7 @@ test("a newer signed release replaces the installed version, which then starts b
       res.writeHead(200, { "Content-Type": "application/json" });
       // Only an executable stamped by the Linux packaging looks under "linux-x86_64-makeself".
       res.end(JSON.stringify(manifest));
-    } else if (req.url === "/nuevo.run") {
+    } else if (req.url === downloadPath) {
       downloadAsked = true;
       engineAnsweredAtDownload = await engineAnswers();
       let sent = 0;

@@ -131,7 +131,7 @@ test("the release script signs the installer and announces it for the Linux inst
   const published = path.join(root, "tarvela-desktop-0.6.0.run");
   copyFileSync(nextInstaller, published);
   const manifest = JSON.parse(execFileSync(process.env.TARVELA_RELEASE_SCRIPT, [
-    "--installer", published, "--version", "0.6.0", "--url", "https://descargas.example/t.run",
+    "--installer", published, "--version", "0.6.0", "--url", "https://descargas.example/r/tarvela-desktop-0.6.0.run",
     "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY, "--notes", 'Arreglos "varios"',
   ], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }));
 
@@ -140,13 +140,23 @@ test("the release script signs the installer and announces it for the Linux inst
   assert.match(manifest.pub_date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
   assert.deepEqual(Object.keys(manifest.platforms), ["linux-x86_64-makeself"]);
   const entry = manifest.platforms["linux-x86_64-makeself"];
-  assert.equal(entry.url, "https://descargas.example/t.run");
-  assert.equal(Buffer.from(entry.signature, "base64").toString(), readFileSync(`${published}.minisig`, "utf8"));
+  assert.equal(entry.url, "https://descargas.example/r/tarvela-desktop-0.6.0.run");
+  const signatureFile = Buffer.from(entry.signature, "base64").toString();
+  assert.equal(signatureFile, readFileSync(`${published}.minisig`, "utf8"));
+  // The signed (trusted) comment names the file and the version, for the updater to compare.
+  const trusted = signatureFile.split("\n")[2];
+  assert.match(trusted, /^trusted comment: timestamp:\d+\tfile:tarvela-desktop-0\.6\.0\.run\tversion:0\.6\.0$/);
   const publicKey = process.env.TARVELA_E2E_UPDATE_KEY.replace(/\.key$/, ".pub");
   execFileSync("minisign", ["-V", "-p", publicKey, "-m", published], { stdio: "pipe" });
 
-  const plainHttp = spawnSync(process.env.TARVELA_RELEASE_SCRIPT, [
-    "--installer", published, "--version", "0.6.0", "--url", "http://descargas.example/t.run",
-    "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY], { encoding: "utf8" });
-  assert.equal(plainHttp.status, 2);
+  // Refused before anything is signed: a plain address, and an address that does not end in the
+  // installer's name (the updater would refuse that download).
+  for (const url of ["http://descargas.example/tarvela-desktop-0.6.0.run", "https://descargas.example/t.run",
+                     "https://descargas.example/tarvela-desktop-0.6.0.run/"]) {
+    const refused = spawnSync(process.env.TARVELA_RELEASE_SCRIPT, [
+      "--installer", published, "--version", "0.6.0", "--url", url,
+      "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY], { encoding: "utf8" });
+    assert.equal(refused.status, 2, url);
+    assert.match(refused.stderr, /^release-manifest: /, url);
+  }
 });

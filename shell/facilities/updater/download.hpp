@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http_client.hpp"
 #include "shell/result.hpp"
 
 namespace shell::facilities::updater {
@@ -27,9 +28,17 @@ struct DownloadEvent {
 // has arrived, a Progress per chunk, Finished after the last one.
 using DownloadEventSink = std::function<void(const DownloadEvent&)>;
 
-// GET with Accept "application/octet-stream". Fails with "download_failed" on a failed request or
-// a status outside 200-299 (named in the message); no Finished is reported then.
-Result<std::vector<std::uint8_t>> download_release(const std::string& url, const std::string& user_agent,
+struct DownloadRequest {
+    std::string url;
+    std::string user_agent;
+    std::uint64_t max_bytes = 0;
+    HttpTimeouts timeouts;
+};
+
+// GET with Accept "application/octet-stream". Fails with "download_failed" on a failed, cut-off or
+// stalled request, a status outside 200-299 (named in the message) or a body larger than
+// `max_bytes` (announced or received); no Finished is reported then.
+Result<std::vector<std::uint8_t>> download_release(const DownloadRequest& request,
                                                    const DownloadEventSink& on_event);
 
 }  // namespace shell::facilities::updater

@@ -89,7 +89,9 @@ const char* ca_bundle_from_environment() {
 
 }  // namespace
 
-bool is_success_status(long status) { return status >= 200 && status <= 299; }
+bool is_success_status(long status) {
+    return status >= 200 && status <= 299;
+}
 
 Result<HttpResponseInfo> http_get(const HttpRequest& request, const HttpChunkHandler& on_chunk) {
     global_init();
@@ -119,12 +121,22 @@ Result<HttpResponseInfo> http_get(const HttpRequest& request, const HttpChunkHan
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str()) == CURLE_OK;
     // Requests run on worker threads; signals must not be used for name-resolution time-outs.
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    options_ok =
+        options_ok &&
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::chrono::milliseconds(request.timeouts.connect).count())) ==
+            CURLE_OK;
+    options_ok = options_ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    options_ok =
+        options_ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                                       static_cast<long>(request.timeouts.stall.count())) == CURLE_OK;
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text) == CURLE_OK;
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK;
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK;
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK;
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
-    if (!options_ok) return make_error("request_failed", "the HTTP client does not support the required options");
+    if (!options_ok)
+        return make_error("request_failed", "the HTTP client does not support the required options");
 
     const CURLcode code = curl_easy_perform(h);
     if (transfer.aborted) return make_error("request_aborted", "the transfer was stopped");

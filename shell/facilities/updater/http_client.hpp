@@ -3,6 +3,7 @@
 // trust store, HTTPS only, redirects included. There is deliberately no switch to weaken this.
 // A different CA bundle can be named through the environment variables CURL_CA_BUNDLE or
 // SSL_CERT_FILE, as for other TLS programs on the system.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,10 +14,18 @@
 
 namespace shell::facilities::updater {
 
+struct HttpTimeouts {
+    // DNS, TCP and the TLS handshake together.
+    std::chrono::seconds connect{30};
+    // Less than a byte a second for this long ends the transfer, wherever it stalls.
+    std::chrono::seconds stall{30};
+};
+
 struct HttpRequest {
     std::string url;
     std::string accept;
     std::string user_agent;
+    HttpTimeouts timeouts;
 };
 
 struct HttpResponseInfo {

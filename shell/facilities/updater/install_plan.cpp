@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 enum class InstallerType { Nsis, Msi, Makeself };
 
-Error invalid_format(const std::string& why) { return make_error("invalid_update_format", "invalid update format: " + why); }
+Error invalid_format(const std::string& why) {
+    return make_error("invalid_update_format", "invalid update format: " + why);
+}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -35,46 +37,47 @@ Result<void> write_file(const fs::path& path, std::span<const std::uint8_t> data
 Result<void> make_executable(const fs::path& path) {
     std::error_code ec;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec) return make_error("write_failed", "cannot make " + path.string() + " executable: " + ec.message());
+    if (ec)
+        return make_error("write_failed", "cannot make " + path.string() + " executable: " + ec.message());
     return {};
 }
 
-// Windows lists a directory in name order; sorting gives the same choice everywhere.
-std::optional<std::pair<fs::path, InstallerType>> first_installer_in(const fs::path& directory, OsFamily os) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(directory, ec))
-        if (entry.is_regular_file(ec)) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        const auto extension = lower(file.extension().string());
-        if (os == OsFamily::Windows && extension == ".exe") return std::pair{file, InstallerType::Nsis};
-        if (os == OsFamily::Windows && extension == ".msi") return std::pair{file, InstallerType::Msi};
-        if (os == OsFamily::Linux && extension == ".run") return std::pair{file, InstallerType::Makeself};
-    }
+// The installer types a ZIP may carry for each system, by extension.
+std::optional<InstallerType> installer_type_of(std::string_view name, OsFamily os) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const auto extension = lower(std::string(name.substr(dot)));
+    if (os == OsFamily::Windows && extension == ".exe") return InstallerType::Nsis;
+    if (os == OsFamily::Windows && extension == ".msi") return InstallerType::Msi;
+    if (os == OsFamily::Linux && extension == ".run") return InstallerType::Makeself;
     return std::nullopt;
 }
 
 InstallerLaunch launch_for(InstallerType type, const fs::path& installer, const InstallRequest& request) {
     switch (type) {
-        case InstallerType::Nsis: return nsis_launch(installer.string(), request.mode, request.app_arguments);
+        case InstallerType::Nsis:
+            return nsis_launch(installer.string(), request.mode, request.app_arguments);
         case InstallerType::Msi:
             return msi_launch(installer.string(), request.mode, request.app_arguments, request.system_root);
-        case InstallerType::Makeself: break;
+        case InstallerType::Makeself:
+            break;
     }
-    return makeself_launch(installer.string(), request.mode, request.app_arguments, request.install_dir.string());
+    return makeself_launch(installer.string(), request.mode, request.app_arguments,
+                           request.install_dir.string());
 }
 
 }  // namespace
 
-Result<fs::path> make_update_directory(const fs::path& root, const std::string& product, const std::string& version) {
+Result<fs::path> make_update_directory(const fs::path& root, const std::string& product,
+                                       const std::string& version) {
     std::string pattern = (root / (product + "-" + version + "-updater-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return make_error("write_failed", "cannot create a temporary directory in " + root.string());
     return fs::path(pattern);
 }
 
-Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload, const InstallRequest& request) {
+Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload,
+                                         const InstallRequest& request) {
     const auto format = recognise_payload(payload);
     const bool windows = request.os == OsFamily::Windows;
     // The application ends once the installer starts; an installer that then cannot replace the
@@ -85,7 +88,8 @@ Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload, 
     std::optional<InstallerType> single;
     std::string extension;
     switch (format) {
-        case PayloadFormat::Zip: break;
+        case PayloadFormat::Zip:
+            break;
         case PayloadFormat::WindowsExecutable:
             if (windows) {
                 single = InstallerType::Nsis;
@@ -104,10 +108,22 @@ Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload, 
                 extension = ".run";
             }
             break;
-        case PayloadFormat::Unknown: break;
+        case PayloadFormat::Unknown:
+            break;
     }
     if (format != PayloadFormat::Zip && !single)
         return invalid_format(std::string("not an installer for ") + std::string(os_name(request.os)));
+    // A ZIP is checked whole before anything is written.
+    std::optional<ZipEntry> zip_entry;
+    if (!single) {
+        auto found = find_installer_entry(
+            payload,
+            [&request](std::string_view name) { return installer_type_of(name, request.os).has_value(); },
+            request.max_extracted_bytes);
+        if (!found) return found.error();
+        if (!*found) return invalid_format("the archive holds no installer at its top level");
+        zip_entry = std::move(**found);
+    }
 
     auto directory = make_update_directory(request.temp_root, request.product_name, request.version);
     if (!directory) return directory.error();
@@ -117,14 +133,19 @@ Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload, 
     InstallerType type{};
     if (single) {
         type = *single;
-        plan.installer = plan.directory / (request.product_name + "-" + request.version + "-installer" + extension);
+        plan.installer =
+            plan.directory / (request.product_name + "-" + request.version + "-installer" + extension);
         if (auto written = write_file(plan.installer, payload); !written) return written.error();
     } else {
-        if (auto extracted = extract_zip(payload, plan.directory); !extracted) return extracted.error();
-        const auto found = first_installer_in(plan.directory, request.os);
-        if (!found) return invalid_format("the archive holds no installer at its top level");
-        plan.installer = found->first;
-        type = found->second;
+        plan.installer = plan.directory / zip_entry->name;
+        type = *installer_type_of(zip_entry->name, request.os);
+        if (auto extracted =
+                extract_zip_entry(payload, *zip_entry, plan.installer, request.max_extracted_bytes);
+            !extracted) {
+            std::error_code ignored;
+            fs::remove(plan.directory, ignored);
+            return extracted.error();
+        }
     }
     if (type == InstallerType::Makeself)
         if (auto made = make_executable(plan.installer); !made) return made.error();

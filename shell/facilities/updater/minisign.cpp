@@ -16,8 +16,12 @@ namespace {
 constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
-Error invalid_key(const std::string& why) { return make_error("invalid_public_key", "invalid updater public key: " + why); }
-Error invalid_signature(const std::string& why) { return make_error("invalid_signature", "invalid signature: " + why); }
+Error invalid_key(const std::string& why) {
+    return make_error("invalid_public_key", "invalid updater public key: " + why);
+}
+Error invalid_signature(const std::string& why) {
+    return make_error("invalid_signature", "invalid signature: " + why);
+}
 
 bool ensure_sodium() {
     // Safe to call from several threads and more than once.
@@ -44,7 +48,9 @@ std::optional<std::string> decode_file_text(std::string_view base64_file) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -106,37 +112,44 @@ Result<MinisignSignature> decode_signature(std::string_view base64_file) {
 
 Result<void> verify(const MinisignPublicKey& key, const MinisignSignature& signature,
                     std::span<const std::uint8_t> data) {
-    if (!ensure_sodium()) return make_error("signature_verification_failed", "the crypto library did not start");
+    if (!ensure_sodium())
+        return make_error("signature_verification_failed", "the crypto library did not start");
     if (signature.key_id != key.key_id)
-        return make_error("signature_key_mismatch", "the signature was made with key " + key_id_hex(signature.key_id) +
-                                                        ", not with the updater key " + key_id_hex(key.key_id));
+        return make_error("signature_key_mismatch",
+                          "the signature was made with key " + key_id_hex(signature.key_id) +
+                              ", not with the updater key " + key_id_hex(key.key_id));
 
     // The trusted comment is bound to the signature by the global signature.
     std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-    global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),
-                                    key.key.data()) != 0)
+    global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                          signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                    global_message.size(), key.key.data()) != 0)
         return make_error("signature_verification_failed", "the global signature does not verify");
 
     int verdict = -1;
     if (signature.algorithm == SignatureAlgorithm::Prehashed) {
         std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
         crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
-        verdict = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data());
+        verdict =
+            crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(), key.key.data());
     } else {
-        verdict = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(), key.key.data());
+        verdict =
+            crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(), key.key.data());
     }
-    if (verdict != 0) return make_error("signature_verification_failed", "the signature does not match the data");
+    if (verdict != 0)
+        return make_error("signature_verification_failed", "the signature does not match the data");
     return {};
 }
 
-Result<void> verify_minisign(std::string_view base64_public_key, std::string_view base64_signature,
-                             std::span<const std::uint8_t> data) {
+Result<std::string> verify_minisign(std::string_view base64_public_key, std::string_view base64_signature,
+                                    std::span<const std::uint8_t> data) {
     auto key = decode_public_key(base64_public_key);
     if (!key) return key.error();
     auto signature = decode_signature(base64_signature);
     if (!signature) return signature.error();
-    return verify(*key, *signature, data);
+    if (auto verified = verify(*key, *signature, data); !verified) return verified.error();
+    return std::move(signature->trusted_comment);
 }
 
 }  // namespace shell::facilities::updater

@@ -38,9 +38,9 @@ Result<MinisignSignature> decode_signature(std::string_view base64_file);
 Result<void> verify(const MinisignPublicKey& key, const MinisignSignature& signature,
                     std::span<const std::uint8_t> data);
 
-// The three steps above in one.
-Result<void> verify_minisign(std::string_view base64_public_key, std::string_view base64_signature,
-                             std::span<const std::uint8_t> data);
+// The three steps above in one; answers the trusted comment, which is verified only then.
+Result<std::string> verify_minisign(std::string_view base64_public_key, std::string_view base64_signature,
+                                    std::span<const std::uint8_t> data);
 
 std::string key_id_hex(const KeyId& id);
 

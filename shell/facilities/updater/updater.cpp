@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "minisign.hpp"
+#include "release_binding.hpp"
 
 namespace shell::facilities::updater {
 
@@ -61,25 +62,40 @@ std::string Updater::user_agent() const {
     return std::string(kUserAgentProduct) + "/" + std::string(kUpdaterVersion);
 }
 
+HttpTimeouts Updater::timeouts() const {
+    return {config_.settings.limits.connect_timeout, config_.settings.limits.stall_timeout};
+}
+
 std::vector<std::string> Updater::platform_keys() const {
     return updater::platform_keys(environment_.target, environment_.installer_kind);
 }
 
 Result<std::optional<AvailableUpdate>> Updater::check() const {
-    return check_for_update({config_.settings.endpoints, user_agent(), config_.current_version, platform_keys()});
+    const auto& limits = config_.settings.limits;
+    return check_for_update({config_.settings.endpoints,
+                             {user_agent(), limits.manifest_bytes, timeouts()},
+                             config_.current_version,
+                             platform_keys()});
 }
 
 Result<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& update,
                                                     const DownloadEventSink& on_event) const {
-    auto payload = download_release(update.download.url, user_agent(), on_event);
+    auto payload = download_release(
+        {update.download.url, user_agent(), config_.settings.limits.download_bytes, timeouts()}, on_event);
     if (!payload) return payload.error();
-    if (auto verified = verify_minisign(config_.settings.pubkey, update.download.signature, *payload); !verified)
-        return verified.error();
+    const auto trusted_comment =
+        verify_minisign(config_.settings.pubkey, update.download.signature, *payload);
+    if (!trusted_comment) return trusted_comment.error();
+    if (auto bound = check_release_binding(*trusted_comment, update.manifest.version, update.download.url);
+        !bound)
+        return bound.error();
     return payload;
 }
 
-Result<InstallPlan> Updater::install(const AvailableUpdate& update, std::span<const std::uint8_t> verified_payload) const {
-    if (!environment_.starter) return make_error("install_failed", "installers cannot be started on this system");
+Result<InstallPlan> Updater::install(const AvailableUpdate& update,
+                                     std::span<const std::uint8_t> verified_payload) const {
+    if (!environment_.starter)
+        return make_error("install_failed", "installers cannot be started on this system");
     InstallRequest request;
     request.os = environment_.target.os;
     request.product_name = config_.product_name;
@@ -89,6 +105,7 @@ Result<InstallPlan> Updater::install(const AvailableUpdate& update, std::span<co
     request.temp_root = environment_.temp_root;
     request.system_root = environment_.system_root;
     request.install_dir = environment_.install_dir;
+    request.max_extracted_bytes = config_.settings.limits.extracted_bytes;
     auto plan = prepare_installation(verified_payload, request);
     if (!plan) return plan.error();
     environment_.starter->start(plan->launch);

@@ -59,15 +59,20 @@ public:
     std::vector<std::string> platform_keys() const;
 
     Result<std::optional<AvailableUpdate>> check() const;
-    // The download with its signature checked; nothing of it is kept when the check fails.
-    Result<std::vector<std::uint8_t>> download(const AvailableUpdate& update, const DownloadEventSink& on_event) const;
+    // The download with its signature checked, and the signature's trusted comment checked to name
+    // the manifest's version and file; nothing of it is kept when a check fails.
+    Result<std::vector<std::uint8_t>> download(const AvailableUpdate& update,
+                                               const DownloadEventSink& on_event) const;
     // Writes the installer, starts it and ends the process. Returns only when ending the process
     // does not end it (tests), with the plan that was carried out.
-    Result<InstallPlan> install(const AvailableUpdate& update, std::span<const std::uint8_t> verified_payload) const;
+    Result<InstallPlan> install(const AvailableUpdate& update,
+                                std::span<const std::uint8_t> verified_payload) const;
 
     UpdateRegistry& registry() { return registry_; }
 
 private:
+    HttpTimeouts timeouts() const;
+
     UpdaterConfig config_;
     UpdaterEnvironment environment_;
     InstallMode mode_ = InstallMode::Passive;

@@ -1,11 +1,48 @@
 #include "updater_settings.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace shell::facilities {
 
 namespace {
 Error malformed(const std::string& why) {
-    return make_error("malformed_facility_settings", "the settings section of facility updater is malformed: " + why);
+    return make_error("malformed_facility_settings",
+                      "the settings section of facility updater is malformed: " + why);
 }
+
+Result<UpdateLimits> parse_limits(const nlohmann::json& object) {
+    if (!object.is_object()) return malformed("'limits' must be an object");
+    UpdateLimits limits;
+    const struct {
+        const char* name;
+        std::uint64_t* bytes;
+        std::chrono::seconds* seconds;
+    } fields[] = {
+        {"manifestBytes", &limits.manifest_bytes, nullptr},
+        {"downloadBytes", &limits.download_bytes, nullptr},
+        {"extractedBytes", &limits.extracted_bytes, nullptr},
+        {"connectTimeoutSeconds", nullptr, &limits.connect_timeout},
+        {"stallTimeoutSeconds", nullptr, &limits.stall_timeout},
+    };
+    for (const auto& [key, value] : object.items()) {
+        const auto field =
+            std::find_if(std::begin(fields), std::end(fields), [&](const auto& f) { return key == f.name; });
+        if (field == std::end(fields)) return malformed("unknown limit '" + key + "'");
+        // A limit of zero would refuse every update; a day is longer than any sane timeout.
+        if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0)
+            return malformed("limit '" + key + "' must be a positive integer");
+        const auto number = value.get<std::uint64_t>();
+        if (field->bytes)
+            *field->bytes = number;
+        else if (number > 86400)
+            return malformed("limit '" + key + "' must be at most 86400 seconds");
+        else
+            *field->seconds = std::chrono::seconds(number);
+    }
+    return limits;
+}
+
 }  // namespace
 
 Result<UpdaterSettings> parse_updater_settings(const nlohmann::json& section) {
@@ -33,6 +70,11 @@ Result<UpdaterSettings> parse_updater_settings(const nlohmann::json& section) {
             if (settings.windows_install_mode != "passive")
                 return malformed("unknown 'windows.installMode' " + settings.windows_install_mode);
         }
+    }
+    if (const auto limits = section.find("limits"); limits != section.end()) {
+        auto parsed = parse_limits(*limits);
+        if (!parsed) return parsed.error();
+        settings.limits = *parsed;
     }
     return settings;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "updater/payload_format.hpp"
+#include "updater/zip_extract.hpp"
 #include "updater_test_support.hpp"
 
 namespace shell::testing::updater {
@@ -30,7 +31,8 @@ TEST(PayloadFormat, RecognisesInstallersByTheirFirstBytes) {
         {kMsi, PayloadFormat::MsiDatabase},
         {makeself, PayloadFormat::MakeselfArchive},
         {"#!/bin/sh\necho hello\n", PayloadFormat::Unknown},  // a plain script is no installer
-        {"#!/bin/bash\n# This script was generated using Makeself 2.4.5\nfilesizes=\"1\"\n", PayloadFormat::Unknown},
+        {"#!/bin/bash\n# This script was generated using Makeself 2.4.5\nfilesizes=\"1\"\n",
+         PayloadFormat::Unknown},
         {std::string("PK\x01\x02", 4), PayloadFormat::Unknown},
         {"M", PayloadFormat::Unknown},
         {"", PayloadFormat::Unknown},
@@ -60,41 +62,49 @@ TEST(InstallerArguments, QuotesForTheWindowsCommandLine) {
 
 TEST(InstallerArguments, SetupProgramGetsModeUpdateAndForwardedArguments) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(nsis_launch("setup.exe", InstallMode::Passive, {}).arguments, (V{"/P", "/R", "/UPDATE", "/ARGS"}));
-    EXPECT_EQ(nsis_launch("setup.exe", InstallMode::Quiet, {}).arguments, (V{"/S", "/R", "/UPDATE", "/ARGS"}));
+    EXPECT_EQ(nsis_launch("setup.exe", InstallMode::Passive, {}).arguments,
+              (V{"/P", "/R", "/UPDATE", "/ARGS"}));
+    EXPECT_EQ(nsis_launch("setup.exe", InstallMode::Quiet, {}).arguments,
+              (V{"/S", "/R", "/UPDATE", "/ARGS"}));
     EXPECT_EQ(nsis_launch("setup.exe", InstallMode::BasicUi, {}).arguments, (V{"/UPDATE", "/ARGS"}));
     const V forwarded{"--abrir", R"(C:\Mis Modelos\casa.ifc)"};
     const V extra{"/D=C:\\Programas"};
     const auto launch = nsis_launch(R"(C:\Temp\x\setup.exe)", InstallMode::Passive, forwarded, extra);
     EXPECT_EQ(launch.program, R"(C:\Temp\x\setup.exe)");
-    EXPECT_EQ(launch.arguments,
-              (V{"/P", "/R", "/UPDATE", "/ARGS", "--abrir", R"("C:\Mis Modelos\casa.ifc")", "/D=C:\\Programas"}));
-    EXPECT_EQ(windows_parameters(launch), R"(/P /R /UPDATE /ARGS --abrir "C:\Mis Modelos\casa.ifc" /D=C:\Programas)");
+    EXPECT_EQ(launch.arguments, (V{"/P", "/R", "/UPDATE", "/ARGS", "--abrir", R"("C:\Mis Modelos\casa.ifc")",
+                                   "/D=C:\\Programas"}));
+    EXPECT_EQ(windows_parameters(launch),
+              R"(/P /R /UPDATE /ARGS --abrir "C:\Mis Modelos\casa.ifc" /D=C:\Programas)");
 }
 
 TEST(InstallerArguments, MsiexecGetsThePackageModeAndRelaunchProperties) {
     using V = std::vector<std::string>;
-    const std::string package = R"(C:\Temp\Tarvela Desktop-0.6.0-updater-Ab12Cd\Tarvela Desktop-0.6.0-installer.msi)";
+    const std::string package =
+        R"(C:\Temp\Tarvela Desktop-0.6.0-updater-Ab12Cd\Tarvela Desktop-0.6.0-installer.msi)";
     auto launch = msi_launch(package, InstallMode::Passive, {}, std::string(R"(C:\Windows)"));
     EXPECT_EQ(launch.program, R"(C:\Windows\System32\msiexec.exe)");
-    EXPECT_EQ(launch.arguments,
-              (V{"/i", "\"" + package + "\"", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"\""}));
+    EXPECT_EQ(launch.arguments, (V{"/i", "\"" + package + "\"", "/passive", "/promptrestart",
+                                   "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"\""}));
 
     const V forwarded{"--abrir", "casa nueva.ifc", R"(say "hi")"};
     launch = msi_launch("p.msi", InstallMode::BasicUi, forwarded, std::nullopt, V{"TARGETDIR=x"});
     EXPECT_EQ(launch.program, "msiexec.exe");
-    EXPECT_EQ(launch.arguments, (V{"/i", "\"p.msi\"", "/qb+", "/promptrestart", "TARGETDIR=x", "AUTOLAUNCHAPP=True",
-                                   R"(LAUNCHAPPARGS="--abrir ""casa nueva.ifc"" ""say \""hi\""""")"}));
+    EXPECT_EQ(launch.arguments,
+              (V{"/i", "\"p.msi\"", "/qb+", "/promptrestart", "TARGETDIR=x", "AUTOLAUNCHAPP=True",
+                 R"(LAUNCHAPPARGS="--abrir ""casa nueva.ifc"" ""say \""hi\""""")"}));
     EXPECT_EQ(msi_launch("p.msi", InstallMode::Quiet, {}, std::nullopt).arguments.at(2), "/quiet");
 }
 
 TEST(InstallerArguments, SelfExtractorPassesTheModeToItsScript) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::Passive, V{"--abrir", "casa nueva.ifc"}).arguments,
-              (V{"--nox11", "--", "--passive", "--relaunch", "--update", "--args", "--abrir", "casa nueva.ifc"}));
-    EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::BasicUi, {}).arguments, (V{"--nox11", "--", "--update", "--args"}));
+    EXPECT_EQ(
+        makeself_launch("/tmp/i.run", InstallMode::Passive, V{"--abrir", "casa nueva.ifc"}).arguments,
+        (V{"--nox11", "--", "--passive", "--relaunch", "--update", "--args", "--abrir", "casa nueva.ifc"}));
+    EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::BasicUi, {}).arguments,
+              (V{"--nox11", "--", "--update", "--args"}));
     EXPECT_EQ(makeself_launch("/tmp/i.run", InstallMode::Quiet, V{"-x"}, "/opt/mi app").arguments,
-              (V{"--nox11", "--", "--quiet", "--relaunch", "--update", "--install-dir", "/opt/mi app", "--args", "-x"}));
+              (V{"--nox11", "--", "--quiet", "--relaunch", "--update", "--install-dir", "/opt/mi app",
+                 "--args", "-x"}));
 }
 
 class PrepareInstallation : public ::testing::Test {
@@ -135,7 +145,8 @@ TEST_F(PrepareInstallation, WritesAWindowsSetupProgramOrPackageUnderTheProductNa
     EXPECT_EQ(plan->installer, plan->directory / "Tarvela Desktop-0.6.0-installer.exe");
     EXPECT_EQ(read_text(plan->installer), kExe);
     EXPECT_EQ(plan->launch.program, plan->installer.string());
-    EXPECT_EQ(plan->launch.arguments, (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS", "--abrir", "casa.ifc"}));
+    EXPECT_EQ(plan->launch.arguments,
+              (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS", "--abrir", "casa.ifc"}));
 
     plan = prepare_installation(bytes_of(kMsi), request(OsFamily::Windows));
     ASSERT_TRUE(plan) << plan.error().message;
@@ -147,7 +158,15 @@ TEST_F(PrepareInstallation, WritesAWindowsSetupProgramOrPackageUnderTheProductNa
     EXPECT_EQ(update_directories().size(), 2u);
 }
 
-TEST_F(PrepareInstallation, TakesTheFirstTopLevelInstallerOfAnArchive) {
+std::vector<std::string> files_in(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(directory))
+        names.push_back(fs::relative(entry.path(), directory).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PrepareInstallation, TakesOnlyTheFirstTopLevelInstallerOfAnArchive) {
     const auto zip = make_zip({{"LEEME.txt", "hola"},
                                {"sub/aaa.exe", "MZ nested"},
                                {"zeta.msi", kMsi},
@@ -157,12 +176,13 @@ TEST_F(PrepareInstallation, TakesTheFirstTopLevelInstallerOfAnArchive) {
     ASSERT_TRUE(plan) << plan.error().message;
     EXPECT_EQ(plan->installer, plan->directory / "Setup.EXE");
     EXPECT_EQ(read_text(plan->installer), kExe);
-    EXPECT_EQ(read_text(plan->directory / "sub" / "aaa.exe"), "MZ nested");
+    EXPECT_EQ(files_in(plan->directory), std::vector<std::string>{"Setup.EXE"});
     EXPECT_EQ(plan->launch.arguments.front(), "/P");
 
     plan = prepare_installation(bytes_of(zip), request(OsFamily::Linux));
     ASSERT_TRUE(plan) << plan.error().message;
     EXPECT_EQ(plan->installer, plan->directory / "linux.run");
+    EXPECT_EQ(files_in(plan->directory), std::vector<std::string>{"linux.run"});
     EXPECT_NE(fs::status(plan->installer).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(plan->launch.arguments.front(), "--nox11");
 }
@@ -176,9 +196,10 @@ TEST_F(PrepareInstallation, WritesAndMarksExecutableASelfExtractingInstaller) {
     EXPECT_EQ(read_text(plan->installer), installer);
     EXPECT_EQ(fs::status(plan->installer).permissions(), fs::perms::owner_all);
     EXPECT_EQ(plan->launch.program, plan->installer.string());
-    EXPECT_EQ(plan->launch.arguments,
-              (std::vector<std::string>{"--nox11", "--", "--passive", "--relaunch", "--update", "--install-dir",
-                                        installation_.path().string(), "--args", "--abrir", "casa.ifc"}));
+    EXPECT_EQ(
+        plan->launch.arguments,
+        (std::vector<std::string>{"--nox11", "--", "--passive", "--relaunch", "--update", "--install-dir",
+                                  installation_.path().string(), "--args", "--abrir", "casa.ifc"}));
 }
 
 TEST_F(PrepareInstallation, RefusesWhatIsNoInstallerForThisSystem) {
@@ -193,23 +214,91 @@ TEST_F(PrepareInstallation, RefusesWhatIsNoInstallerForThisSystem) {
         {"setup program on Linux", kExe, OsFamily::Linux, "invalid_update_format"},
         {"package on Linux", kMsi, OsFamily::Linux, "invalid_update_format"},
         {"self-extractor on Windows", makeself, OsFamily::Windows, "invalid_update_format"},
-        {"archive without installer", make_zip({{"LEEME.txt", "hola"}, {"sub/setup.exe", kExe}}), OsFamily::Windows,
-         "invalid_update_format"},
+        {"archive without installer", make_zip({{"LEEME.txt", "hola"}, {"sub/setup.exe", kExe}}),
+         OsFamily::Windows, "invalid_update_format"},
         {"archive with only a Linux installer", make_zip({{"x.run", makeself}}), OsFamily::Windows,
          "invalid_update_format"},
         {"archive climbing out", make_zip({{"../evil.exe", kExe}}), OsFamily::Windows, "invalid_archive"},
-        {"archive with absolute name", make_zip({{"/tmp/evil.exe", kExe}}), OsFamily::Windows, "invalid_archive"},
-        {"archive climbing out with backslashes", make_zip({{"a\\..\\..\\evil.exe", kExe}}), OsFamily::Windows,
+        {"archive with absolute name", make_zip({{"/tmp/evil.exe", kExe}}), OsFamily::Windows,
          "invalid_archive"},
-        {"truncated archive", make_zip({{"setup.exe", kExe}}).substr(0, 30), OsFamily::Windows, "invalid_archive"},
+        {"archive climbing out with backslashes", make_zip({{"a\\..\\..\\evil.exe", kExe}}),
+         OsFamily::Windows, "invalid_archive"},
+        {"truncated archive", make_zip({{"setup.exe", kExe}}).substr(0, 30), OsFamily::Windows,
+         "invalid_archive"},
     };
     for (const auto& c : cases) {
         const auto plan = prepare_installation(bytes_of(c.payload), request(c.os));
         ASSERT_FALSE(plan) << c.name;
         EXPECT_EQ(plan.error().code, c.code) << c.name << ": " << plan.error().message;
     }
-    // Nothing landed beside the update directories.
-    EXPECT_FALSE(fs::exists(temp_.path() / "evil.exe"));
+    EXPECT_EQ(update_directories(), std::vector<fs::path>{});
+}
+
+// Every name in the archive counts, not just the installer's: unpacked by anything on Windows,
+// these would open a device, write a hidden stream, or land on another entry.
+TEST_F(PrepareInstallation, RefusesArchivesWithNamesUnsafeOnWindowsOrTwice) {
+    const char* names[] = {
+        "NUL",        "con.txt",  "docs/Aux",
+        "LPT1.log",   "com9",     "COM\xC2\xB9.txt",
+        "conout$",    "prn .txt", "setup.run:Zone.Identifier",
+        "setup.run.", "notas ",   "docs /leeme",
+        "a<b",        "que?",     "tab\there",
+        "docs//x",
+    };
+    for (const std::string name : names) {
+        const auto plan = prepare_installation(
+            bytes_of(make_zip({{name, "x"}, {"setup.run", "#!/bin/sh\n"}})), request(OsFamily::Linux));
+        ASSERT_FALSE(plan) << name;
+        EXPECT_EQ(plan.error().code, "invalid_archive") << name;
+    }
+    // (libzip itself refuses the exact repeat; the others only differ in case or separator.)
+    const std::vector<std::pair<std::string, std::string>> twice[] = {
+        {{"setup.run", "#!/bin/sh\necho 1\n"}, {"setup.run", "#!/bin/sh\necho 2\n"}},
+        {{"Setup.run", "#!/bin/sh\necho 1\n"}, {"setup.RUN", "#!/bin/sh\necho 2\n"}},
+        {{"docs/a.txt", "1"}, {"docs\\A.txt", "2"}, {"setup.run", "#!/bin/sh\n"}},
+    };
+    for (const auto& entries : twice) {
+        const auto plan = prepare_installation(bytes_of(make_zip(entries)), request(OsFamily::Linux));
+        ASSERT_FALSE(plan) << entries[1].first;
+        EXPECT_EQ(plan.error().code, "invalid_archive") << entries[1].first;
+    }
+    // Names that only look close to those are fine.
+    const auto plan = prepare_installation(bytes_of(make_zip({{"console.txt", "x"},
+                                                              {"com10", "x"},
+                                                              {"nul-test/x", "x"},
+                                                              {".config/a", "x"},
+                                                              {"setup.run", "#!/bin/sh\n"}})),
+                                           request(OsFamily::Linux));
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(files_in(plan->directory), std::vector<std::string>{"setup.run"});
+}
+
+TEST_F(PrepareInstallation, StopsAnInstallerThatExpandsPastTheLimit) {
+    // 8 MiB of zeros deflate to a few KiB.
+    const std::string bomb(8 * 1024 * 1024, '\0');
+    auto limited = request(OsFamily::Windows);
+    limited.max_extracted_bytes = 1024 * 1024;
+    for (const auto& archive : {make_zip({{"setup.exe", "MZ" + bomb}}, true),
+                                make_zip({{"LEEME.txt", "hola"}, {"setup.exe", "MZ" + bomb}}, true)}) {
+        ASSERT_LT(archive.size(), 64u * 1024);
+        const auto plan = prepare_installation(bytes_of(archive), limited);
+        ASSERT_FALSE(plan);
+        EXPECT_EQ(plan.error().code, "invalid_archive") << plan.error().message;
+    }
+    EXPECT_EQ(update_directories(), std::vector<fs::path>{});
+    // An entry that declares less than it holds is stopped while it is written, and removed.
+    const auto archive = make_zip({{"setup.exe", "MZ" + bomb}}, true);
+    const ZipEntry understated{0, "setup.exe", 100};
+    const auto target = temp_.path() / "setup.exe";
+    const auto written = extract_zip_entry(bytes_of(archive), understated, target, 1024 * 1024);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, "invalid_archive");
+    EXPECT_FALSE(fs::exists(target));
+    // The same archive within the limit is unpacked.
+    limited.max_extracted_bytes = bomb.size() + 2;
+    const auto plan = prepare_installation(bytes_of(make_zip({{"setup.exe", "MZ" + bomb}}, true)), limited);
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(fs::file_size(plan->installer), bomb.size() + 2);
 }
 
 TEST_F(PrepareInstallation, FailsWhenTheTemporaryFolderIsMissing) {
@@ -230,12 +319,14 @@ TEST_F(PrepareInstallation, WritesNothingWhenTheInstallationCannotBeReplaced) {
 
     // A folder this user may only read (the check runs in a child without privileges, so that the
     // permissions bind when the tests run as root).
-    fs::permissions(installation_.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(installation_.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                              fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(temp_.path(), fs::perms::all);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(100);
         const auto refused = prepare_installation(bytes_of(installer), request(OsFamily::Linux));
         ::_exit(!refused && refused.error().code == "install_dir_not_writable" ? 0 : 1);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
 #include "updater/installer_kind_stamp.hpp"
 #include "updater/platform.hpp"
@@ -72,17 +72,20 @@ TEST(Rfc3339, AcceptsInternetDateTimesOnly) {
     for (const char* good : {"2026-12-01T10:00:00Z", "2026-12-01t10:00:00z", "2024-02-29T23:59:60.123+01:00",
                              "2026-12-01T10:00:00-05:30"})
         EXPECT_TRUE(is_rfc3339_date_time(good)) << good;
-    for (const char* bad : {"", "2026-12-01", "2026-12-01 10:00:00Z", "2026-12-01T10:00:00", "2026-13-01T10:00:00Z",
-                            "2025-02-29T10:00:00Z", "2026-12-01T24:00:00Z", "2026-12-01T10:00:00.Z",
-                            "2026-12-01T10:00:00+0100", "2026-12-01T10:00:00Zjunk", "26-12-01T10:00:00Z"})
+    for (const char* bad :
+         {"", "2026-12-01", "2026-12-01 10:00:00Z", "2026-12-01T10:00:00", "2026-13-01T10:00:00Z",
+          "2025-02-29T10:00:00Z", "2026-12-01T24:00:00Z", "2026-12-01T10:00:00.Z", "2026-12-01T10:00:00+0100",
+          "2026-12-01T10:00:00Zjunk", "26-12-01T10:00:00Z"})
         EXPECT_FALSE(is_rfc3339_date_time(bad)) << bad;
 }
 
 TEST(PlatformKeys, InstallerKindFirstThenTheBareTarget) {
     const Target windows{OsFamily::Windows, "x86_64"};
     const Target linux_target{OsFamily::Linux, "x86_64"};
-    EXPECT_EQ(platform_keys(windows, InstallerKind::Nsis), (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
-    EXPECT_EQ(platform_keys(windows, InstallerKind::Msi), (std::vector<std::string>{"windows-x86_64-msi", "windows-x86_64"}));
+    EXPECT_EQ(platform_keys(windows, InstallerKind::Nsis),
+              (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
+    EXPECT_EQ(platform_keys(windows, InstallerKind::Msi),
+              (std::vector<std::string>{"windows-x86_64-msi", "windows-x86_64"}));
     EXPECT_EQ(platform_keys(windows, InstallerKind::None), (std::vector<std::string>{"windows-x86_64"}));
     EXPECT_EQ(platform_keys(linux_target, InstallerKind::Makeself),
               (std::vector<std::string>{"linux-x86_64-makeself", "linux-x86_64"}));
@@ -153,9 +156,15 @@ TEST(InstallerKindStamp, NamesTheKindAndIsFoundOnceInTheExecutable) {
 TEST(InstallerKindStamp, PackagingWritesTheKindOverTheSlotOnly) {
     const std::string marker = std::string("@@SHELL-INSTALLER") + "-KIND@@";
     const std::string slot = marker + std::string(32, '\0');
-    const auto image = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
-    const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
-    const auto filled = [&](const std::string& kind) { return marker + kind + std::string(32 - kind.size(), '\0'); };
+    const auto image = [](const std::string& text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    const auto text = [](const std::vector<std::uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const auto filled = [&](const std::string& kind) {
+        return marker + kind + std::string(32 - kind.size(), '\0');
+    };
 
     const struct {
         const char* name;
@@ -164,7 +173,8 @@ TEST(InstallerKindStamp, PackagingWritesTheKindOverTheSlotOnly) {
         std::string after;  // empty: refused with `code`
         const char* code;
     } cases[] = {
-        {"fresh slot", "ELF" + slot + "tail", InstallerKind::Makeself, "ELF" + filled("makeself") + "tail", ""},
+        {"fresh slot", "ELF" + slot + "tail", InstallerKind::Makeself, "ELF" + filled("makeself") + "tail",
+         ""},
         {"stamped again, shorter", filled("makeself"), InstallerKind::Msi, filled("msi"), ""},
         {"cleared", filled("nsis") + "x", InstallerKind::None, slot + "x", ""},
         {"no slot", "plain bytes", InstallerKind::Nsis, "", "no_stamp_slot"},
@@ -181,7 +191,8 @@ TEST(InstallerKindStamp, PackagingWritesTheKindOverTheSlotOnly) {
         } else {
             ASSERT_TRUE(stamped) << c.name;
             EXPECT_EQ(text(bytes), c.after) << c.name;
-            EXPECT_EQ(parse_installer_kind(text(bytes).substr(text(bytes).find(marker) + marker.size(), 32)), c.kind)
+            EXPECT_EQ(parse_installer_kind(text(bytes).substr(text(bytes).find(marker) + marker.size(), 32)),
+                      c.kind)
                 << c.name;
         }
     }

@@ -61,7 +61,8 @@ std::string flip_char(std::string text, std::size_t at) {
     return text;
 }
 
-std::string edit_line(const std::string& file, std::size_t line, const std::function<std::string(std::string)>& edit) {
+std::string edit_line(const std::string& file, std::size_t line,
+                      const std::function<std::string(std::string)>& edit) {
     auto lines = lines_of(file);
     lines.at(line) = edit(lines.at(line));
     return join_lines(lines);
@@ -98,10 +99,12 @@ TEST_F(MinisignTest, RejectsEveryAlteration) {
     flipped_data[5] ^= 0x01;
 
     const std::vector<RejectCase> cases = {
-        {"another key", "signature_key_mismatch", [] { return other_->pubkey_setting(); }, sig(prehashed_), data},
+        {"another key", "signature_key_mismatch", [] { return other_->pubkey_setting(); }, sig(prehashed_),
+         data},
         {"flipped data byte, prehashed", "signature_verification_failed", pub, sig(prehashed_), flipped_data},
         {"flipped data byte, legacy", "signature_verification_failed", pub, sig(legacy_), flipped_data},
-        {"data cut short", "signature_verification_failed", pub, sig(prehashed_), data.substr(0, data.size() - 1)},
+        {"data cut short", "signature_verification_failed", pub, sig(prehashed_),
+         data.substr(0, data.size() - 1)},
         {"flipped signature byte", "signature_verification_failed", pub,
          sig(edit_line(prehashed_, 1, [](std::string l) { return flip_char(l, 40); })), data},
         {"prehashed relabelled as legacy", "signature_verification_failed", pub,
@@ -116,28 +119,30 @@ TEST_F(MinisignTest, RejectsEveryAlteration) {
          sig(edit_line(prehashed_, 2, [](std::string l) { return l + "x"; })), data},
         {"flipped global signature byte", "signature_verification_failed", pub,
          sig(edit_line(prehashed_, 3, [](std::string l) { return flip_char(l, 10); })), data},
-        {"signature text not Base64", "invalid_signature", pub, [] { return std::string("not base64!"); }, data},
+        {"signature text not Base64", "invalid_signature", pub, [] { return std::string("not base64!"); },
+         data},
         {"signature line not Base64", "invalid_signature", pub,
          sig(edit_line(prehashed_, 1, [](std::string l) { return "*" + l.substr(1); })), data},
         {"signature line too short", "invalid_signature", pub,
          sig(edit_line(prehashed_, 1, [](std::string l) { return l.substr(0, 40); })), data},
-        {"truncated after the trusted comment", "invalid_signature", pub,
-         sig([] {
+        {"truncated after the trusted comment", "invalid_signature", pub, sig([] {
              auto lines = lines_of(prehashed_);
              lines.resize(3);
              return join_lines(lines);
          }()),
          data},
-        {"truncated in the middle", "invalid_signature", pub, sig(prehashed_.substr(0, prehashed_.size() / 2)), data},
+        {"truncated in the middle", "invalid_signature", pub,
+         sig(prehashed_.substr(0, prehashed_.size() / 2)), data},
         {"empty", "invalid_signature", pub, [] { return std::string(); }, data},
         {"no untrusted comment", "invalid_signature", pub,
          sig(edit_line(prehashed_, 0, [](std::string) { return "comment: x"; })), data},
         {"no trusted comment prefix", "invalid_signature", pub,
          sig(edit_line(prehashed_, 2, [](std::string l) { return l.substr(9); })), data},
         {"the signature Base64 of a public key", "invalid_signature", pub, pub, data},
-        {"public key not Base64", "invalid_public_key", [] { return std::string("@@@@"); }, sig(prehashed_), data},
-        {"public key line only", "invalid_public_key", [] { return base64(lines_of(read_text(key_->public_file())).at(1)); },
-         sig(prehashed_), data},
+        {"public key not Base64", "invalid_public_key", [] { return std::string("@@@@"); }, sig(prehashed_),
+         data},
+        {"public key line only", "invalid_public_key",
+         [] { return base64(lines_of(read_text(key_->public_file())).at(1)); }, sig(prehashed_), data},
         {"public key line cut", "invalid_public_key",
          [] {
              auto lines = lines_of(read_text(key_->public_file()));
@@ -158,7 +163,8 @@ TEST_F(MinisignTest, ReadsTheKeyIdOfThePublicKeyFile) {
     ASSERT_TRUE(key) << key.error().message;
     // The comment line names the key id in the same hexadecimal form.
     const auto comment = lines_of(read_text(key_->public_file())).at(0);
-    EXPECT_NE(comment.find(shell::facilities::updater::key_id_hex(key->key_id)), std::string::npos) << comment;
+    EXPECT_NE(comment.find(shell::facilities::updater::key_id_hex(key->key_id)), std::string::npos)
+        << comment;
     // A setting of the configured shape: 152 Base64 characters.
     EXPECT_EQ(key_->pubkey_setting().size(), 152u);
 }
