@@ -46,10 +46,17 @@ export function engines(parent) {
 
 export const gone = (pid) => !existsSync(`/proc/${pid}`);
 
+// The caller stops the application it gets; one that never got ready is stopped here, or its
+// driver would keep the test process alive until the CTest timeout.
 export async function startWithEngine(options) {
   const app = await RunningApp.start(options);
-  await app.session.waitFor("return document.readyState === 'complete'");
-  const [engine] = await until("the engine to start", () => engines(app.pid).length === 1 && engines(app.pid));
-  await until("the engine to answer", healthAnswers);
-  return { app, engine };
+  try {
+    await app.session.waitFor("return document.readyState === 'complete'");
+    const [engine] = await until("the engine to start", () => engines(app.pid).length === 1 && engines(app.pid));
+    await until("the engine to answer", healthAnswers);
+    return { app, engine };
+  } catch (e) {
+    await app.stop();
+    throw e;
+  }
 }
