@@ -12,22 +12,29 @@ const UPDATE_FAILED_TEXT = "No se pudo completar la actualización. Reintentá a
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The check's outcome stays on the document ("unavailable", "failed", "none" or "update"), so that
+// whoever watches the page can tell the answer has come back and been acted on.
+function noteUpdateCheck(outcome) {
+  document.documentElement.dataset.updateCheck = outcome;
+}
+
 async function checkForMandatoryUpdate() {
   const bridge = window.__TARVELA__;
-  if (!bridge || !bridge.updater || !bridge.process) return;
+  if (!bridge || !bridge.updater || !bridge.process) return noteUpdateCheck("unavailable");
 
   let update;
   try {
     update = await bridge.updater.check();
   } catch {
-    return; // offline or a failed check: carry on as if there were none
+    return noteUpdateCheck("failed"); // offline or a failed check: carry on as if there were none
   }
-  if (!update) return;
+  if (!update) return noteUpdateCheck("none");
 
   const overlay = document.getElementById("update-overlay");
   const bar = document.getElementById("update-progress-bar");
   const label = document.getElementById("update-progress-label");
   overlay.classList.remove("is-hidden");
+  noteUpdateCheck("update");
 
   let expectedTotal = 0;
   let received = 0;

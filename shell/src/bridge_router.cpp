@@ -58,6 +58,10 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
                       ": " + error.message);
         responder->finish(error);
     };
+    // Logged as the refusals are, so that a log shows every call's fate, not only the refused ones.
+    const auto log_run = [&] {
+        backend.debug("bridge: running " + request.path + " from " + request.origin.value_or("(no origin)"));
+    };
     if (request.method != "POST") return refuse(make_error("bad_request", "the bridge accepts POST only"));
     // Without an engine-set origin nobody can say who is calling: such a call is never run.
     if (!request.origin) return refuse(make_error("refused", "the bridge refuses calls without an origin"));
@@ -88,6 +92,7 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
 
         auto args = parse_arguments(request.body, name);
         if (!args) return refuse(args.error());
+        log_run();
         FacilityCall call{app, target->command, *args, caller, decision.command_scope, decision.global_scope,
                           responder};
         (*facility)->invoke(call);
@@ -96,6 +101,7 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
 
     auto args = parse_arguments(request.body, name);
     if (!args) return refuse(args.error());
+    log_run();
     responder->finish(core->commands.dispatch(target->command, Invocation{app, *args, caller}));
 }
 

@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { serve, html } from "./lib/loopback.mjs";
+import { productVersion } from "./lib/version.mjs";
 
 const invoke = `
   const [command, args] = arguments;
@@ -28,7 +29,9 @@ test("application pages get the bridge before their first script and may call th
       try { Object.defineProperty(window.__TARVELA__, "updater", { value: 1 }); } catch {}
       return typeof window.__TARVELA__.updater.check`), "function");
 
-    assert.deepEqual(await session.executeAsync(invoke, "core/app/version", {}), { ok: "0.5.9" });
+    assert.deepEqual(await session.executeAsync(invoke, "core/app/version", {}), { ok: productVersion() });
+    // The run line the foreign-page test looks for, so its absence there means something.
+    assert.match(app.log(), /bridge: running \/core\/app\/version from app:\/\/localhost\n/);
     const unknown = await session.executeAsync(invoke, "no_such_command", {});
     assert.equal(unknown.code, "command_not_found");
     const exit = await session.executeAsync(invoke, "process/exit", {});
@@ -100,8 +103,8 @@ test("a foreign page in a frame has no bridge and its hand-made calls are refuse
       const refusals = log.split("\n").filter((l) => l.includes(`bridge: refused /${command} from ${site.origin}`));
       assert.ok(refusals.length >= 1, `${command} reached the bridge and was refused\n${log}`);
     }
-    assert.ok(!/bridge: (?!refused)/.test(log), "no call from the foreign page was answered");
-    assert.equal(await app.exitStatus(100).catch(() => "running"), "running");
+    const ran = log.split("\n").filter((l) => l.includes("bridge: running ") && l.includes(`from ${site.origin}`));
+    assert.deepEqual(ran, [], "no call from the foreign page was run");
   } finally {
     await app.stop();
     await site.close();
@@ -124,7 +127,8 @@ test("a link for another window opens in the system's handler, not in the page",
         a.style.cssText = "position:fixed;left:300px;z-index:99999;background:#fff;top:" + (40 + 30 * document.links.length) + "px";
         document.body.appendChild(a);
       }`, [["docs", "https://docs.example.org/guia?x=1", "_blank"],
-           ["file", "file:///etc/hostname", "_blank"]]);
+           ["file", "file:///etc/hostname", "_blank"],
+           ["later", "mailto:soporte@example.org", "_blank"]]);
     await (await session.find("#docs")).click();
     const end = Date.now() + 10000;
     while (!existsSync(record) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
@@ -132,8 +136,11 @@ test("a link for another window opens in the system's handler, not in the page",
     assert.equal(await session.url(), "app://localhost/index.html");
     // Only web, mail and telephone addresses are handed over.
     await (await session.find("#file")).click();
-    await new Promise((r) => setTimeout(r, 500));
-    assert.equal(readFileSync(record, "utf8"), "https://docs.example.org/guia?x=1\n");
+    // A link clicked after it reaching the handler marks that the file link had its turn.
+    await (await session.find("#later")).click();
+    while (!readFileSync(record, "utf8").includes("mailto:") && Date.now() < end + 10000) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(readFileSync(record, "utf8").split("\n").filter(Boolean).sort(),
+                     ["https://docs.example.org/guia?x=1", "mailto:soporte@example.org"]);
   } finally {
     await app.stop();
   }

@@ -1,4 +1,5 @@
-// The real application under Xvfb: its main window, the asset origin and a clean exit.
+// The real application under Xvfb: its main window, the asset origin and a clean exit (the other
+// ways it ends are in ending.test.mjs).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { RunningApp } from "./lib/app.mjs";
@@ -43,18 +44,6 @@ test("main window shows the Shell page from the asset origin and closing it ends
     await session.switchToParent();
 
     await session.closeWindow().catch(() => undefined);
-    assert.equal(await app.exitStatus(), 0);
-    assert.equal(exitEvents(app.log()), 1, app.log());
-  } finally {
-    await app.stop();
-  }
-});
-
-test("SIGTERM ends the application through one exit event", async () => {
-  const app = await RunningApp.start();
-  try {
-    await app.session.waitFor("return document.readyState === 'complete'");
-    process.kill(app.pid, "SIGTERM");
     assert.equal(await app.exitStatus(), 0);
     assert.equal(exitEvents(app.log()), 1, app.log());
   } finally {

@@ -7,21 +7,22 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { makeTestAuthority, serveHttps } from "./lib/https.mjs";
+import { nextVersion } from "./lib/version.mjs";
 
 const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
 const overlayHidden = "return document.getElementById('update-overlay').classList.contains('is-hidden')";
 const label = "return document.getElementById('update-progress-label').textContent";
 
+// The check runs in the background; the page notes its outcome once it has acted on it.
 async function settle(session) {
   await session.waitFor("return document.readyState === 'complete'");
-  // The check runs in the background; give it time to come back before looking.
-  await new Promise((r) => setTimeout(r, 3000));
+  return session.waitFor("return document.documentElement.dataset.updateCheck", { timeout: 30000 });
 }
 
 test("without an update server, or with nothing newer, the page carries on without the overlay", async () => {
   const offline = await RunningApp.start();
   try {
-    await settle(offline.session);
+    assert.equal(await settle(offline.session), "failed");
     assert.equal(await offline.session.execute(overlayHidden), true);
   } finally {
     await offline.stop();
@@ -34,7 +35,7 @@ test("without an update server, or with nothing newer, the page carries on witho
   });
   const app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile } });
   try {
-    await settle(app.session);
+    assert.equal(await settle(app.session), "none");
     assert.equal(server.requests.length, 1);
     assert.equal(server.requests[0].url, "/descargas/latest.json");
     assert.equal(server.requests[0].headers.accept, "application/json");
@@ -61,7 +62,7 @@ test("a newer release whose signature does not verify stops under the overlay wi
   const server = await serveHttps(authority, port, (req, res) => {
     if (req.url === "/descargas/latest.json") {
       res.writeHead(200, { "Content-Type": "application/json" });
-      res.end(JSON.stringify({ version: "v0.6.0", url: `https://127.0.0.1:${port}/installer.run`, signature }));
+      res.end(JSON.stringify({ version: `v${nextVersion()}`, url: `https://127.0.0.1:${port}/installer.run`, signature }));
     } else if (req.url === "/installer.run") {
       res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": body.length });
       res.end(body);

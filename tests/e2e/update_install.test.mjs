@@ -165,7 +165,7 @@ test("a newer signed release replaces the installed version, which then starts b
     // It checked again, found itself up to date and shows no overlay; its engine answers.
     await until(() => server.requests.filter((r) => r.url === "/descargas/latest.json").length === 2, "the second check");
     await until(engineAnswers, "the new version's engine");
-    await new Promise((r) => setTimeout(r, 1000));
+    await successor.waitFor("return document.documentElement.dataset.updateCheck === 'none'");
     assert.equal(await successor.execute(overlayShown), false);
   } finally {
     for (const gateToOpen of slices) gateToOpen.open();

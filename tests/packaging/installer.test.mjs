@@ -7,9 +7,11 @@ import { appendFileSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readF
          writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { escaped as literal, nextVersion, productVersion } from "../e2e/lib/version.mjs";
 
 const installer = process.env.TARVELA_E2E_INSTALLER;
 const nextInstaller = process.env.TARVELA_E2E_NEXT_INSTALLER;
+const [current, next] = [productVersion(), nextVersion()];
 
 // A scratch home for one test: the installer writes its menu entry and log under it.
 function scratch() {
@@ -38,7 +40,7 @@ test("installs into the folder it is given, with a menu entry that names it exac
   assert.equal(result.status, 0, result.stderr);
   assert.equal(result.stdout.includes("installing"), false, "quiet mode prints nothing of its own");
 
-  assert.equal(installed(dir), "id=com.tarvela.desktop\nversion=0.5.9\n");
+  assert.equal(installed(dir), `id=com.tarvela.desktop\nversion=${current}\n`);
   for (const file of ["tarvela-desktop", "ifc-sidecar"]) assert.equal(statSync(path.join(dir, file)).mode & 0o777, 0o755);
   assert.equal(statSync(dir).mode & 0o777, 0o755);
   const entry = readFileSync(path.join(root, "data/applications/com.tarvela.desktop.desktop"), "utf8");
@@ -47,12 +49,12 @@ test("installs into the folder it is given, with a menu entry that names it exac
   assert.match(entry, /^Icon=com\.tarvela\.desktop$/m);
   for (const size of ["32x32", "128x128", "256x256"])
     assert.ok(existsSync(path.join(root, `data/icons/hicolor/${size}/apps/com.tarvela.desktop.png`)), size);
-  assert.match(readFileSync(path.join(root, "state/com.tarvela.desktop/install.log"), "utf8"), /Tarvela Desktop 0\.5\.9 installed/);
+  assert.match(readFileSync(path.join(root, "state/com.tarvela.desktop/install.log"), "utf8"), new RegExp(`Tarvela Desktop ${literal(current)} installed`));
 
   // Without a folder: the user's own programs folder.
   const byDefault = run(installer, [], env);
   assert.equal(byDefault.status, 0, byDefault.stderr);
-  assert.match(installed(path.join(root, ".local/opt/tarvela-desktop")), /version=0\.5\.9/);
+  assert.match(installed(path.join(root, ".local/opt/tarvela-desktop")), new RegExp(`version=${literal(current)}\n`));
 });
 
 test("a newer package replaces the earlier files and removes those it no longer ships", () => {
@@ -66,7 +68,7 @@ test("a newer package replaces the earlier files and removes those it no longer 
 
   const result = run(nextInstaller, ["--update", "--install-dir", dir], env);
   assert.equal(result.status, 0, result.stderr);
-  assert.equal(installed(dir), "id=com.tarvela.desktop\nversion=0.6.0\n");
+  assert.equal(installed(dir), `id=com.tarvela.desktop\nversion=${next}\n`);
   assert.equal(existsSync(path.join(dir, "old-helper")), false);
   assert.equal(readFileSync(path.join(dir, "notas.txt"), "utf8"), "mine");
   assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), ["ifc-sidecar", "tarvela-desktop"]);
@@ -97,6 +99,29 @@ test("refuses folders that are not its own and leaves them as they were", () => 
   }
 });
 
+// Living processes below `root`, read from /proc.
+function descendants(root) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(ppid, [...(children.get(ppid) ?? []), Number(entry)]);
+    } catch {}
+  }
+  const found = [];
+  for (let queue = [root]; queue.length;) for (const child of children.get(queue.shift()) ?? []) found.push(child) && queue.push(child);
+  return found;
+}
+const commandLine = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).join(" ");
+  } catch {
+    return "";
+  }
+};
+
 test("an update waits for the running copy to end before replacing it", async () => {
   const { root, env } = scratch();
   const dir = path.join(root, "app");
@@ -111,50 +136,56 @@ test("an update waits for the running copy to end before replacing it", async ()
   const update = spawn(nextInstaller, ["--nox11", "--", "--quiet", "--update", "--install-dir", dir], { env });
   const finished = new Promise((resolve) => update.once("exit", resolve));
   try {
-    while (!logged().slice(before.length).includes("0.6.0: installing into")) await new Promise((r) => setTimeout(r, 50));
-    // It has started and now holds back while the old copy runs.
-    await new Promise((r) => setTimeout(r, 1500));
+    while (!logged().slice(before.length).includes(`${next}: installing into`)) await new Promise((r) => setTimeout(r, 50));
+    // It has started and now holds back while the old copy runs: its waiting loop shows as short
+    // `sleep 0.1` processes under it, and a second one means it has looked again and still waits.
+    const pauses = new Set();
+    while (pauses.size < 2) {
+      for (const pid of descendants(update.pid)) if (commandLine(pid) === "sleep 0.1") pauses.add(pid);
+      if (update.exitCode !== null) break;
+      await new Promise((r) => setTimeout(r, 20));
+    }
     assert.equal(update.exitCode, null);
-    assert.match(installed(dir), /version=0\.5\.9/);
+    assert.match(installed(dir), new RegExp(`version=${literal(current)}\n`));
 
     running.kill();
     assert.equal(await finished, 0);
   } finally {
     running.kill();
   }
-  assert.match(installed(dir), /version=0\.6\.0/);
+  assert.match(installed(dir), new RegExp(`version=${literal(next)}\n`));
   assert.notDeepEqual(readFileSync(path.join(dir, "tarvela-desktop")), readFileSync("/bin/sleep"));
 });
 
 test("the release script signs the installer and announces it for the Linux installer kind", () => {
   const { root } = scratch();
-  const published = path.join(root, "tarvela-desktop-0.6.0.run");
+  const published = path.join(root, `tarvela-desktop-${next}.run`);
   copyFileSync(nextInstaller, published);
   const manifest = JSON.parse(execFileSync(process.env.TARVELA_RELEASE_SCRIPT, [
-    "--installer", published, "--version", "0.6.0", "--url", "https://descargas.example/r/tarvela-desktop-0.6.0.run",
+    "--installer", published, "--version", next, "--url", `https://descargas.example/r/tarvela-desktop-${next}.run`,
     "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY, "--notes", 'Arreglos "varios"',
   ], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }));
 
-  assert.equal(manifest.version, "0.6.0");
+  assert.equal(manifest.version, next);
   assert.equal(manifest.notes, 'Arreglos "varios"');
   assert.match(manifest.pub_date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
   assert.deepEqual(Object.keys(manifest.platforms), ["linux-x86_64-makeself"]);
   const entry = manifest.platforms["linux-x86_64-makeself"];
-  assert.equal(entry.url, "https://descargas.example/r/tarvela-desktop-0.6.0.run");
+  assert.equal(entry.url, `https://descargas.example/r/tarvela-desktop-${next}.run`);
   const signatureFile = Buffer.from(entry.signature, "base64").toString();
   assert.equal(signatureFile, readFileSync(`${published}.minisig`, "utf8"));
   // The signed (trusted) comment names the file and the version, for the updater to compare.
   const trusted = signatureFile.split("\n")[2];
-  assert.match(trusted, /^trusted comment: timestamp:\d+\tfile:tarvela-desktop-0\.6\.0\.run\tversion:0\.6\.0$/);
+  assert.match(trusted, new RegExp(`^trusted comment: timestamp:\\d+\tfile:tarvela-desktop-${literal(next)}\\.run\tversion:${literal(next)}$`));
   const publicKey = process.env.TARVELA_E2E_UPDATE_KEY.replace(/\.key$/, ".pub");
   execFileSync("minisign", ["-V", "-p", publicKey, "-m", published], { stdio: "pipe" });
 
   // Refused before anything is signed: a plain address, and an address that does not end in the
   // installer's name (the updater would refuse that download).
-  for (const url of ["http://descargas.example/tarvela-desktop-0.6.0.run", "https://descargas.example/t.run",
-                     "https://descargas.example/tarvela-desktop-0.6.0.run/"]) {
+  for (const url of [`http://descargas.example/tarvela-desktop-${next}.run`, "https://descargas.example/t.run",
+                     `https://descargas.example/tarvela-desktop-${next}.run/`]) {
     const refused = spawnSync(process.env.TARVELA_RELEASE_SCRIPT, [
-      "--installer", published, "--version", "0.6.0", "--url", url,
+      "--installer", published, "--version", next, "--url", url,
       "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY], { encoding: "utf8" });
     assert.equal(refused.status, 2, url);
     assert.match(refused.stderr, /^release-manifest: /, url);

@@ -1,7 +1,6 @@
 // Starts the real application under WebKitWebDriver, each test with a fresh profile.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -15,25 +14,41 @@ export const appBinary = () => {
   return binary;
 };
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
-  });
+// The port a process listens on over loopback TCP, read from the kernel's socket table: the
+// driver is started on port 0 and picks its own, so no other program can take it in between.
+function listeningPort(pid) {
+  let inodes;
+  try {
+    inodes = new Set(readdirSync(`/proc/${pid}/fd`).map((fd) => {
+      try {
+        return /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`))?.[1];
+      } catch {
+        return undefined;
+      }
+    }).filter(Boolean));
+  } catch {
+    return null;
+  }
+  for (const line of readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
+    const fields = line.trim().split(/\s+/);
+    // local address, state 0A (listening), socket inode
+    if (fields.length > 9 && fields[3] === "0A" && inodes.has(fields[9])) return parseInt(fields[1].split(":")[1], 16);
+  }
+  return null;
 }
 
-async function waitForDriver(baseUrl, driver) {
+async function waitForDriver(driver) {
   const end = Date.now() + 15000;
   while (Date.now() < end) {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
-    try {
-      const r = await fetch(`${baseUrl}/status`);
-      if (r.ok) return;
-    } catch {}
+    const port = listeningPort(driver.pid);
+    if (port) {
+      const baseUrl = `http://127.0.0.1:${port}`;
+      try {
+        const r = await fetch(`${baseUrl}/status`);
+        if (r.ok) return baseUrl;
+      } catch {}
+    }
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error("WebKitWebDriver did not start");
@@ -43,7 +58,6 @@ export class RunningApp {
   static async start({ env = {}, binary = appBinary() } = {}) {
     if (!process.env.DISPLAY) throw new Error("end-to-end tests need a display (run them under xvfb-run)");
     const dir = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-"));
-    const port = await freePort();
     const driverEnv = {
       ...process.env,
       TARVELA_E2E_APP: binary,
@@ -55,12 +69,11 @@ export class RunningApp {
       G_MESSAGES_DEBUG: "shell",
       ...env,
     };
-    const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: driverEnv, stdio: ["ignore", "pipe", "pipe"] });
+    const driver = spawn("WebKitWebDriver", ["--port=0"], { env: driverEnv, stdio: ["ignore", "pipe", "pipe"] });
     let driverLog = "";
     driver.stdout.on("data", (d) => (driverLog += d));
     driver.stderr.on("data", (d) => (driverLog += d));
-    const baseUrl = `http://127.0.0.1:${port}`;
-    await waitForDriver(baseUrl, driver);
+    const baseUrl = await waitForDriver(driver);
     const session = await Session.create(baseUrl, {
       alwaysMatch: {
         "webkitgtk:browserOptions": { binary: path.join(here, "run-app.sh"), args: ["--automation"] },

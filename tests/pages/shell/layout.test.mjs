@@ -139,13 +139,49 @@ test("switch: invisible but focusable checkbox, space toggles it, track and thum
   assert.equal((await shell.state()).switchOn, false);
 });
 
-test("screenshot at 1400 × 900", async (t) => {
+test("screenshot at 1400 × 900 shows the taskbar, its active entry and the content area", async (t) => {
   await shell.page.mouse.move(700, 450);
   await transitionsDone();
   const dir = process.env.TARVELA_PAGES_OUT ?? path.join(tmpdir(), "tarvela-pages");
   mkdirSync(dir, { recursive: true });
   const file = path.join(dir, "shell-page.png");
   const png = await shell.page.screenshot({ path: file });
-  assert.ok(png.length > 0);
   t.diagnostic(`screenshot: ${file}`);
+
+  // Decoded by the browser's own image decoder in a page of its own, then sampled where the
+  // layout puts known colours: the PNG must show the page, not merely exist.
+  const entry = await box('.taskbar-item[data-tool="viewer"]');
+  const points = {
+    taskbarTop: [5, 300], taskbarBottom: [5, 850],
+    activeEntry: [Math.round(entry.x + 4), Math.round(entry.y + entry.height / 2)],
+    content: [800, 450], contentEdge: [221, 899],
+  };
+  const decoder = await shell.page.context().newPage();
+  try {
+    const image = await decoder.evaluate(async ([base64, at]) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(bitmap, 0, 0);
+      const pixel = ([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
+      return { width: bitmap.width, height: bitmap.height,
+               at: Object.fromEntries(Object.entries(at).map(([name, xy]) => [name, pixel(xy)])) };
+    }, [png.toString("base64"), points]);
+    assert.deepEqual([image.width, image.height], [1400, 900]);
+    const near = (actual, expected, name) =>
+      assert.ok(actual.every((v, i) => Math.abs(v - expected[i]) <= 3), `${name}: rgb(${actual}) is not rgb(${expected})`);
+    near(image.at.activeEntry, [8, 92, 234], "active entry");
+    // The content area shows the viewer frame (the stand-in's #e8eefc) edge to edge.
+    near(image.at.content, [0xe8, 0xee, 0xfc], "content area");
+    near(image.at.contentEdge, [0xe8, 0xee, 0xfc], "content area's corner");
+    // The taskbar's gradient runs from navy-dark (#011261) at the top towards navy-bright (#014ccb).
+    for (const name of ["taskbarTop", "taskbarBottom"]) {
+      const [r, g, b] = image.at[name];
+      assert.ok(r <= 3 && b > 90 && b > g, `${name}: rgb(${image.at[name]}) is not the taskbar's navy`);
+    }
+    assert.ok(image.at.taskbarBottom[2] > image.at.taskbarTop[2], "the gradient brightens downwards");
+  } finally {
+    await decoder.close();
+  }
 });

@@ -10,6 +10,19 @@ const PROBE_LIMIT_MS = 3500;
 const noticeBoth = (label) => `${label} no pudo conectarse ni al servidor ni al motor local. Reintentá en unos segundos.`;
 const noticeOnline = (label) => `${label} necesita conexión a internet para funcionar.`;
 
+// Resolves once `predicate` holds, polling; fails after `timeout`.
+async function until(predicate, timeout) {
+  const end = Date.now() + timeout;
+  while (!predicate()) {
+    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+// A request the page makes now to `standIn`, resolved once the stand-in has answered it: whatever
+// the page started before has at least been sent by then.
+const afterMarker = (shell, standIn) =>
+  shell.page.evaluate((url) => fetch(url, { mode: "no-cors", cache: "no-store" }).then(() => true), `${standIn.url}marker`);
+
 let browser;
 const standIns = [];
 async function standIn(name, mode) {
@@ -213,7 +226,14 @@ describe("sequences of activations", { concurrency: true }, () => {
     const pelvar = await standIn("pelvar", "up");
     const engine = await standIn("motor", "down");
     const shell = await browser.open({ sites: { quenda, pelvar }, engine });
-    const lateEnough = () => new Promise((r) => setTimeout(r, PROBE_LIMIT_MS + 1000));
+    // The older activation's outcome is decided when the page gives up on Quenda's slow probe;
+    // Quenda's side sees that as the probe's connection closing unanswered. A request the page
+    // makes after that, seen by Pelvar's stand-in, marks that whatever followed has had its turn.
+    const lateEnough = async () => {
+      const gaveUp = quenda.abandoned.length + 1;
+      await until(() => quenda.abandoned.length >= gaveUp, PROBE_LIMIT_MS + 10000);
+      await afterMarker(shell, pelvar);
+    };
 
     await t.test("another tool clicked meanwhile keeps its page", async () => {
       await shell.click("quenda");
@@ -262,10 +282,13 @@ describe("forced-local switch", { concurrency: true }, () => {
     const engineRequests = engine.requests.length;
     await shell.toggleSwitch();
     assert.equal(await shell.storedPreference(), "0");
-    await new Promise((r) => setTimeout(r, 300));
+    // A probe would start with the change; a later request reaching the engine's stand-in marks it
+    // would have been sent.
+    await afterMarker(shell, engine);
     const s = await shell.state();
     assert.deepEqual([s.front, s.checking, s.switchOn], ["viewer", false, false]);
-    assert.equal(engine.requests.length, engineRequests, "with the viewer in front nothing is opened");
+    assert.deepEqual(engine.requests.slice(engineRequests).map((r) => r.path), ["/marker"],
+                     "with the viewer in front nothing is opened");
     await shell.reload();
     assert.equal((await shell.state()).switchOn, false);
   });

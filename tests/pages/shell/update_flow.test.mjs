@@ -92,16 +92,18 @@ async function openWith(config, { engineUp = false } = {}) {
 
 test("without the bridge's updater and process facilities, or without an update, the page carries on", async () => {
   const cases = [
-    { name: "no bridge", config: { noBridge: true }, asked: [] },
-    { name: "no process facility", config: { noProcess: true }, asked: [] },
-    { name: "the check fails", config: { check: "fails" }, asked: ["check"] },
-    { name: "nothing newer", config: { check: "none" }, asked: ["check"] },
+    { name: "no bridge", config: { noBridge: true }, asked: [], outcome: "unavailable" },
+    { name: "no process facility", config: { noProcess: true }, asked: [], outcome: "unavailable" },
+    { name: "the check fails", config: { check: "fails" }, asked: ["check"], outcome: "failed" },
+    { name: "nothing newer", config: { check: "none" }, asked: ["check"], outcome: "none" },
   ];
   for (const c of cases) {
     const page = await openWith(c.config);
     // The taskbar works meanwhile: the check does not hold up the page.
     await page.shell.click("pelvar");
-    await new Promise((r) => setTimeout(r, 300));
+    // The page notes the check's outcome once it has acted on it.
+    await page.shell.page.waitForFunction(() => document.documentElement.dataset.updateCheck);
+    assert.equal(await page.shell.page.evaluate(() => document.documentElement.dataset.updateCheck), c.outcome, c.name);
     assert.deepEqual(await page.log(), c.asked, c.name);
     assert.equal(await page.overlayShown(), false, c.name);
     assert.deepEqual(page.shell.pageErrors, [], c.name);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -36,6 +38,16 @@ const ResourceRecord& resource(std::uint16_t type, std::uint16_t name) {
 std::string describe(const ResId& id) {
     if (const auto* ordinal = std::get_if<std::uint16_t>(&id)) return std::to_string(*ordinal);
     return "\"" + ascii(std::get<std::u16string>(id)) + "\"";
+}
+
+// The version the configuration document states, as three numbers.
+std::array<std::uint32_t, 3> conf_version() {
+    std::array<std::uint32_t, 3> parts{};
+    std::istringstream in(TARVELA_CONF_VERSION);
+    char dot = 0;
+    in >> parts[0] >> dot >> parts[1] >> dot >> parts[2];
+    EXPECT_TRUE(in || in.eof()) << TARVELA_CONF_VERSION;
+    return parts;
 }
 
 VersionNode version_tree() {
@@ -83,12 +95,16 @@ TEST(WindowsResources, VersionFixedInfo) {
         std::size_t index;
         std::uint32_t expected;
     };
+    // major.minor in the high word pair, patch.0 in the low one, from the configuration document.
+    const auto [major, minor, patch] = conf_version();
+    const std::uint32_t version_ms = (major << 16) | minor;
+    const std::uint32_t version_ls = patch << 16;
     const Field fields[] = {
         {"dwSignature", 0, 0xFEEF04BD},
-        {"dwFileVersionMS", 2, 0x00000005},  // 0.5
-        {"dwFileVersionLS", 3, 0x00090000},  // .9.0
-        {"dwProductVersionMS", 4, 0x00000005},
-        {"dwProductVersionLS", 5, 0x00090000},
+        {"dwFileVersionMS", 2, version_ms},
+        {"dwFileVersionLS", 3, version_ls},
+        {"dwProductVersionMS", 4, version_ms},
+        {"dwProductVersionLS", 5, version_ls},
         {"dwFileFlagsMask", 6, 0x3F},
         {"dwFileFlags", 7, 0},
         {"dwFileOS", 8, 0x40004},  // VOS_NT_WINDOWS32
@@ -113,9 +129,11 @@ TEST(WindowsResources, VersionStringsAreExactlyTheFiveExpected) {
         actual.emplace_back(ascii(entry.key), ascii(text_value(entry)));
     }
     std::vector<std::pair<std::string, std::string>> expected{
-        {"CompanyName", "tarvela"},  {"FileDescription", "Tarvela Desktop"},
-        {"FileVersion", "0.5.9"},    {"ProductName", "Tarvela Desktop"},
-        {"ProductVersion", "0.5.9"},
+        {"CompanyName", "tarvela"},
+        {"FileDescription", "Tarvela Desktop"},
+        {"FileVersion", TARVELA_CONF_VERSION},
+        {"ProductName", "Tarvela Desktop"},
+        {"ProductVersion", TARVELA_CONF_VERSION},
     };
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(actual, expected);

@@ -11,7 +11,8 @@ shell::AccessTable table_granting_check_to_main() {
     shell::AccessTable table;
     table.allowed["updater:check"] = {shell::Grant{true, {}, {"main"}, {}, std::nullopt}};
     table.allowed["child-process:execute"] = {shell::Grant{true, {}, {"main"}, {}, 1}};
-    table.command_scopes[1].allow = nlohmann::json::array({{{"name", "binaries/ifc-sidecar"}, {"sidecar", true}}});
+    table.command_scopes[1].allow =
+        nlohmann::json::array({{{"name", "binaries/ifc-sidecar"}, {"sidecar", true}}});
     table.global_scopes["updater"].allow = nlohmann::json::array({{{"url", "https://*"}}});
     return table;
 }
@@ -24,19 +25,20 @@ TEST(AccessCheck, OnlyTheAssetOriginInItsWindowIsLocal) {
         bool allowed;
     } cases[] = {
         {"app://localhost", "main", true},
-        {"http://127.0.0.1:47821", "main", false},       // the local engine's page in the tool frame
+        {"http://127.0.0.1:47821", "main", false},  // the local engine's page in the tool frame
         {"https://quenda.tools.tarvela.com", "main", false},
-        {"app://localhost.evil", "main", false},          // the asset host as a prefix of a longer host
-        {"app://localhost:8080", "main", false},          // another port
-        {"app://otherhost", "main", false},               // same scheme, another host
+        {"app://localhost.evil", "main", false},  // the asset host as a prefix of a longer host
+        {"app://localhost:8080", "main", false},  // another port
+        {"app://otherhost", "main", false},       // same scheme, another host
         {"ipc://localhost", "main", false},
         {"", "main", false},
         {"null", "main", false},
-        {"app://localhost", "settings", false},           // another window label
+        {"app://localhost", "settings", false},  // another window label
         {"app://localhost", "", false},
     };
     for (const auto& c : cases) {
-        auto decision = shell::check_access(table, "updater", "check", {c.origin, c.window, "", ""}, kAssetOrigin);
+        auto decision =
+            shell::check_access(table, "updater", "check", {c.origin, c.window, "", ""}, kAssetOrigin);
         EXPECT_EQ(decision.allowed, c.allowed) << c.origin << " / " << c.window;
         if (!c.allowed) {
             EXPECT_NE(decision.refusal.find("updater:check"), std::string::npos);
@@ -69,20 +71,51 @@ TEST(AccessCheck, ScopesTravelWithTheAllowedCall) {
 
 TEST(AccessCheck, RemoteGrantsMatchTheirUrlPatternOnly) {
     shell::AccessTable table;
-    table.allowed["updater:check"] = {shell::Grant{false, "https://*.example.org/*", {"main"}, {}, std::nullopt}};
+    table.allowed["updater:check"] = {
+        shell::Grant{false, "https://*.example.org/*", {"main"}, {}, std::nullopt}};
     auto call = [&](const char* origin, const char* url) {
-        return shell::check_access(table, "updater", "check", {origin, "main", url, ""}, kAssetOrigin).allowed;
+        return shell::check_access(table, "updater", "check", {origin, "main", url, ""}, kAssetOrigin)
+            .allowed;
     };
     EXPECT_TRUE(call("https://a.example.org", "https://a.example.org/page"));
     EXPECT_FALSE(call("https://a.example.com", "https://a.example.com/page"));
     EXPECT_FALSE(call("app://localhost", "app://localhost/index.html"));  // a remote grant is not local
 }
 
+// The table travels from the build step to the executable in its JSON form, so every kind of
+// grant must come back field for field, not merely re-serialise to the same text.
 TEST(AccessTable, SurvivesItsJsonForm) {
-    const auto table = table_granting_check_to_main();
+    auto table = table_granting_check_to_main();
+    table.allowed["updater:check"].push_back(
+        shell::Grant{false, "https://*.example.org/*", {"main", "tool-*"}, {}, std::nullopt});
+    table.allowed["process:restart"] = {
+        shell::Grant{true, {}, {"main"}, {"viewer", "shell-?"}, std::nullopt}};
+    table.denied["child-process:execute"] = {shell::Grant{true, {}, {"*"}, {"tool"}, 1}};
+    table.command_scopes[1].deny = nlohmann::json::array({{{"name", "binaries/other"}}});
+    table.global_scopes["updater"].deny = nlohmann::json::array({{{"url", "https://*.invalid/*"}}});
+
     auto back = shell::AccessTable::from_json(table.to_json());
     ASSERT_TRUE(back) << back.error().message;
-    EXPECT_EQ(back->to_json(), table.to_json());
+    EXPECT_EQ(back->allowed, table.allowed);
+    EXPECT_EQ(back->denied, table.denied);
+    const auto same_scope = [](const shell::Scope& a, const shell::Scope& b) {
+        return a.allow == b.allow && a.deny == b.deny;
+    };
+    ASSERT_EQ(back->command_scopes.size(), 1u);
+    EXPECT_TRUE(same_scope(back->command_scopes.at(1), table.command_scopes.at(1)));
+    ASSERT_EQ(back->global_scopes.size(), 1u);
+    EXPECT_TRUE(same_scope(back->global_scopes.at("updater"), table.global_scopes.at("updater")));
+    // And the restored table decides as the original does.
+    const shell::CallerInfo remote{"https://a.example.org", "tool-1", "https://a.example.org/p", ""};
+    EXPECT_TRUE(shell::check_access(*back, "updater", "check", remote, kAssetOrigin).allowed);
+    const auto restart_from = [&](const char* webview) {
+        return shell::check_access(*back, "process", "restart", {"app://localhost", "main", "", webview},
+                                   kAssetOrigin)
+            .allowed;
+    };
+    EXPECT_TRUE(restart_from("shell-1"));
+    EXPECT_FALSE(restart_from("tool"));
+
     EXPECT_FALSE(shell::AccessTable::from_json(nlohmann::json::parse(R"({"allowed": 3})")));
 }
 
@@ -92,12 +125,21 @@ TEST(Glob, MatchesLiteralsStarsAndQuestionMarks) {
         const char* text;
         bool match;
     } cases[] = {
-        {"main", "main", true},     {"main", "main2", false},      {"m*", "main", true},
-        {"*", "", true},            {"https://*", "https://x", true}, {"https://*", "http://x", false},
-        {"ma?n", "main", true},     {"ma?n", "man", false},        {"*.org/*", "a.b.org/c", true},
-        {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYZ", false},     {"", "", true},
+        {"main", "main", true},
+        {"main", "main2", false},
+        {"m*", "main", true},
+        {"*", "", true},
+        {"https://*", "https://x", true},
+        {"https://*", "http://x", false},
+        {"ma?n", "main", true},
+        {"ma?n", "man", false},
+        {"*.org/*", "a.b.org/c", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYZ", false},
+        {"", "", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(shell::glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ private:
     Log& log_;
 };
 
-shell::Context empty_context() { return {}; }
+shell::Context empty_context() {
+    return {};
+}
 
 TEST(RunLoop, FacilitiesInitialiseAndSeeEventsInOrderAndTheSetUpStepRunsOnce) {
     Log log;
@@ -69,7 +71,7 @@ TEST(RunLoop, FacilitiesInitialiseAndSeeEventsInOrderAndTheSetUpStepRunsOnce) {
         loop.ready();  // a platform that reports readiness twice must not run set-up twice
         loop.exit_requested(0);
         loop.exit(0);
-        loop.exit(0);  // nor deliver the exit event twice
+        loop.exit(0);               // nor deliver the exit event twice
         loop.window_event("main");  // nothing reaches anyone after the exit event
     };
     shell::AppBuilder builder;
@@ -86,13 +88,13 @@ TEST(RunLoop, FacilitiesInitialiseAndSeeEventsInOrderAndTheSetUpStepRunsOnce) {
     log.push_back("built");
     EXPECT_EQ(app->run([&log](shell::AppHandle&, const shell::RunEvent& e) {
         log.push_back("host " + std::string(shell::to_string(e.kind)));
-    }), 0);
+    }),
+              0);
 
     const Log expected{
-        "backend initialised", "init first", "init second", "built",
-        "first Ready", "second Ready", "host Ready", "setup", "window main",
-        "first ExitRequested", "second ExitRequested", "host ExitRequested",
-        "first Exit", "second Exit", "host Exit",
+        "backend initialised",  "init first",         "init second", "built",       "first Ready",
+        "second Ready",         "host Ready",         "setup",       "window main", "first ExitRequested",
+        "second ExitRequested", "host ExitRequested", "first Exit",  "second Exit", "host Exit",
     };
     EXPECT_EQ(log, expected);
 }
@@ -112,9 +114,13 @@ TEST(RunLoop, AFacilityWhoseSettingsAreMalformedStopsTheBuild) {
 
 TEST(Commands, ExactNamesAreDispatchedAndOthersDoNotExist) {
     Log log;
+    // The handler answers with what it was given, so the answer can only come from running it.
+    std::vector<nlohmann::json> calls;
     shell::CommandDispatcher commands;
-    commands.add("kill_sidecar", [](const shell::Invocation&) -> shell::CommandResult {
-        return nlohmann::json(nullptr);
+    commands.add("kill_sidecar", [&calls](const shell::Invocation& invocation) -> shell::CommandResult {
+        calls.push_back(invocation.args);
+        return nlohmann::json{{"killed", invocation.args.value("pid", -1)},
+                              {"by", invocation.caller.window_label}};
     });
     shell::AppBuilder builder;
     builder.commands(std::move(commands));
@@ -123,15 +129,17 @@ TEST(Commands, ExactNamesAreDispatchedAndOthersDoNotExist) {
     const shell::CallerInfo caller{"app://localhost", "main", "app://localhost/index.html", ""};
     auto handle = app->handle();
 
-    auto known = handle.invoke("kill_sidecar", nlohmann::json::object(), caller);
-    ASSERT_TRUE(known);
-    EXPECT_TRUE(known->is_null());
+    auto known = handle.invoke("kill_sidecar", nlohmann::json{{"pid", 42}}, caller);
+    ASSERT_TRUE(known) << known.error().message;
+    EXPECT_EQ(*known, (nlohmann::json{{"killed", 42}, {"by", "main"}}));
+    EXPECT_EQ(calls, (std::vector<nlohmann::json>{nlohmann::json{{"pid", 42}}}));
     for (const char* name : {"Kill_sidecar", "kill_sidecar ", "kill-sidecar", "", "plugin:updater|check"}) {
         auto unknown = handle.invoke(name, nlohmann::json::object(), caller);
         ASSERT_FALSE(unknown) << name;
         EXPECT_EQ(unknown.error().code, shell::kCommandNotFound) << name;
         EXPECT_EQ(unknown.error().message, "command " + std::string(name) + " not found");
     }
+    EXPECT_EQ(calls.size(), 1u) << "a name that is not the command's must not run it";
 }
 
 TEST(Builder, ReadsOnlyTheAutomationSwitch) {

@@ -4,7 +4,6 @@
 
 #include "fixture_app_context.hpp"
 #include "shell/codegen/file_io.hpp"
-#include "shell/codegen/script_hash.hpp"
 
 namespace shell {
 namespace {
@@ -32,8 +31,9 @@ TEST_F(GeneratedContext, CarriesTheConfiguration) {
     EXPECT_EQ(c.bundle.icons[0], "icons/icon.ico");
     ASSERT_EQ(c.bundle.external_binaries.size(), 1u);
     EXPECT_EQ(c.bundle.external_binaries[0], "bin/helper");
-    EXPECT_EQ(c.facility_settings("updater"),
-              R"({"endpoints":["https://updates.example.org/latest.json"],"pubkey":"a2V5","windows":{"installMode":"passive"}})");
+    EXPECT_EQ(
+        c.facility_settings("updater"),
+        R"({"endpoints":["https://updates.example.org/latest.json"],"pubkey":"a2V5","windows":{"installMode":"passive"}})");
     EXPECT_EQ(c.facility_settings("dialog"), "");
 
     const PackageInfo& p = context->package;
@@ -49,7 +49,7 @@ TEST_F(GeneratedContext, WindowIconIsTheFirstIcoImage) {
     EXPECT_EQ(icon.width, 32u);
     EXPECT_EQ(icon.height, 32u);
     ASSERT_EQ(icon.rgba.size(), 4096u);
-    EXPECT_EQ(icon.rgba[3], 0);                    // top-left corner is clear
+    EXPECT_EQ(icon.rgba[3], 0);                         // top-left corner is clear
     EXPECT_EQ(icon.rgba[(16 * 32 + 16) * 4 + 3], 255);  // the centre is opaque
 }
 
@@ -77,8 +77,9 @@ TEST_F(GeneratedContext, EmbedsEveryAssetInWalkOrderAsWindow22Streams) {
 
 TEST_F(GeneratedContext, ScriptHashesCoverTheScriptsInWalkOrder) {
     const std::string expected[] = {
-        codegen::script_hash_source(codegen::read_file(kFixture / "frontend/main.js").value()),
-        codegen::script_hash_source(codegen::read_file(kFixture / "viewer/viewer.mjs").value()),
+        // Computed outside this code with openssl, main.js in its LF form.
+        "'sha256-WEJ4FhkJLMJIoZOwFjhBzeuqyNXYeZHrOs51QI2oDAg='",
+        "'sha256-4aNr/pAAB/awnyLgtHI+iL5O9duqZOSeQIHd/32mfQs='",
     };
     ASSERT_EQ(context->script_hashes.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "shell/codegen/file_io.hpp"
-#include "shell/codegen/script_hash.hpp"
 #include "temp_dir.hpp"
 
 namespace shell::codegen {
@@ -26,7 +25,8 @@ TEST(ContextGenerator, WalksCompressesAndHashesTheFixtureFrontend) {
     ASSERT_TRUE(config.has_value()) << config.error().message;
     const Overlay overlays[] = {{"/viewer", kFixture / "viewer"}};
     GeneratorReport report;
-    const auto model = build_context_model(*config, overlays, out.path() / "streams", CompressionPolicy{}, 2, report);
+    const auto model =
+        build_context_model(*config, overlays, out.path() / "streams", CompressionPolicy{}, 2, report);
     ASSERT_TRUE(model.has_value()) << model.error().message;
 
     const std::vector<std::pair<std::string, fs::path>> expected = {
@@ -51,13 +51,12 @@ TEST(ContextGenerator, WalksCompressesAndHashesTheFixtureFrontend) {
     EXPECT_EQ(report.assets, expected.size());
     EXPECT_EQ(report.compressed, expected.size());
 
-    // Scripts only, in walk order; main.js is stored with CRLF line endings.
+    // Scripts only, in walk order. main.js is stored with CRLF line endings and hashes as its LF
+    // form; the digests were computed outside this code (sed 's/\r$//' | openssl dgst -sha256 -binary |
+    // base64).
     EXPECT_EQ(model->script_hashes,
-              (std::vector<std::string>{script_hash_source(read_file(kFixture / "frontend/main.js").value()),
-                                        script_hash_source(read_file(kFixture / "viewer/viewer.mjs").value())}));
-    const std::string_view lf_form = "const greeting = \"hello\";\nconsole.log(greeting);\n";
-    EXPECT_EQ(model->script_hashes[0],
-              script_hash_source(std::span(reinterpret_cast<const std::uint8_t*>(lf_form.data()), lf_form.size())));
+              (std::vector<std::string>{"'sha256-WEJ4FhkJLMJIoZOwFjhBzeuqyNXYeZHrOs51QI2oDAg='",
+                                        "'sha256-4aNr/pAAB/awnyLgtHI+iL5O9duqZOSeQIHd/32mfQs='"}));
     EXPECT_EQ(model->window_icon.width, 32u);
     EXPECT_EQ(model->window_icon.rgba.size(), 4096u);
 }
@@ -68,7 +67,8 @@ protected:
         dir.write("app/front/index.html", "<!doctype html>one");
         dir.write("app/front/app.js", "let a = 1;");
         dir.write("app/front/style.css", "p{}");
-        fs::copy_file(kFixture / "icons/icon.ico", dir.path() / "app/icon.ico", fs::copy_options::overwrite_existing);
+        fs::copy_file(kFixture / "icons/icon.ico", dir.path() / "app/icon.ico",
+                      fs::copy_options::overwrite_existing);
         write_config(R"({"productName":"P","version":"1.0.0","identifier":"i",)"
                      R"("build":{"frontendDir":"front"},"bundle":{"icons":["icon.ico"]}})");
         options.config = dir.path() / "app/app.json";
@@ -96,7 +96,9 @@ TEST_F(GeneratorRuns, WritesHeaderAndSourceNamedAfterTheNamespace) {
         EXPECT_NE(found, std::string::npos) << key << " missing or out of walk order";
         at = found;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "out/demo_ctx_assets"), fs::directory_iterator()), 3);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(dir.path() / "out/demo_ctx_assets"), fs::directory_iterator()),
+        3);
 }
 
 TEST_F(GeneratorRuns, AnUnchangedRunRewritesNothingAndAChangeRecompressesOnlyThatFile) {
@@ -116,13 +118,15 @@ TEST_F(GeneratorRuns, AnUnchangedRunRewritesNothingAndAChangeRecompressesOnlyTha
     EXPECT_EQ(changed->compressed, 1u);
     // The source names streams by content, so it changes with any asset and gets recompiled.
     EXPECT_NE(text_of(changed->source), first_source);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "out/demo_ctx_assets"), fs::directory_iterator()), 3);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(dir.path() / "out/demo_ctx_assets"), fs::directory_iterator()),
+        3);
 }
 
 TEST_F(GeneratorRuns, FailsTheBuildWithAClearMessage) {
     struct Case {
         const char* name;
-        std::string config;  // empty: keep the working one
+        std::string config;       // empty: keep the working one
         std::string_view remove;  // a file to delete first, relative to the app folder
         std::string_view ns;
         std::string_view error_part;

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include "child_process/child_process.hpp"
 #include "server/engine_server.hpp"
@@ -19,15 +22,26 @@ namespace {
 
 using shell::child_process::CommandEvent;
 
+// A port no other program can take while this test process runs: the socket that found it stays
+// bound, not listening, with SO_REUSEADDR. The engine (which sets SO_REUSEADDR too) may still
+// listen on it; anything else binding it, or asking the system for a free port, is kept off.
 int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct HeldSocket {
+        int fd;
+        ~HeldSocket() { ::close(fd); }
+    };
+    static std::vector<std::unique_ptr<HeldSocket>> held;  // for the life of the test process
+    auto socket = std::make_unique<HeldSocket>(HeldSocket{::socket(AF_INET, SOCK_STREAM, 0)});
+    int yes = 1;
+    ::setsockopt(socket->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (::bind(socket->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("no free loopback port");
     socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
+    ::getsockname(socket->fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    held.push_back(std::move(socket));
     return ntohs(addr.sin_port);
 }
 

@@ -21,6 +21,7 @@ export class StandIn {
     this.name = name;
     this.mode = "up";
     this.requests = [];
+    this.abandoned = [];
     this.timers = new Set();
     this.server = null;
     this.port = 0;
@@ -60,6 +61,11 @@ export class StandIn {
       response.end(body);
     };
     if (this.mode === "slow") {
+      // A probe the page gave up on closes its connection before the answer: the moment the
+      // page's limit ran out, as this side sees it.
+      response.once("close", () => {
+        if (!response.writableFinished) this.abandoned.push(request.url);
+      });
       const timer = setTimeout(() => {
         this.timers.delete(timer);
         send(200);
