@@ -59,6 +59,9 @@ std::string numbered_download_name(std::string_view name, unsigned n) {
 std::optional<fs::path> free_download_path(const fs::path& folder, std::string_view name) {
     // Far beyond any folder a person keeps, and a bound on the work when something is odd.
     constexpr unsigned kLimit = 10000;
+    // Checked first: a missing folder would make every name look free.
+    std::error_code folder_error;
+    if (!fs::is_directory(folder, folder_error)) return std::nullopt;
     for (unsigned n = 0; n < kLimit; ++n) {
         fs::path candidate = folder / numbered_download_name(name, n);
         std::error_code error;

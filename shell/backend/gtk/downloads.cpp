@@ -24,7 +24,10 @@ void drop_watch(gpointer watch) {
 
 std::string download_folder() {
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return folder ? folder : g_get_home_dir();
+    if (!folder) return g_get_home_dir();
+    // A configured folder may not exist yet on a new account; browsers make it.
+    g_mkdir_with_parents(folder, 0700);
+    return folder;
 }
 
 // Every download gets its destination from here, never the web view's own choice: that one

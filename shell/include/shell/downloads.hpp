@@ -20,7 +20,8 @@ std::string safe_download_name(std::string_view suggested);
 std::string numbered_download_name(std::string_view name, unsigned n);
 
 // The first of `name`, "name (1)", "name (2)", ... that names nothing in `folder` (a dangling
-// link counts as taken), or nothing when every candidate up to a generous limit is taken.
+// link counts as taken), or nothing when `folder` is no folder or every candidate up to a
+// generous limit is taken.
 std::optional<std::filesystem::path> free_download_path(const std::filesystem::path& folder,
                                                         std::string_view name);
 

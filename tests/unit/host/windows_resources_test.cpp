@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -36,6 +38,23 @@ const ResourceRecord& resource(std::uint16_t type, std::uint16_t name) {
 std::string describe(const ResId& id) {
     if (const auto* ordinal = std::get_if<std::uint16_t>(&id)) return std::to_string(*ordinal);
     return "\"" + ascii(std::get<std::u16string>(id)) + "\"";
+}
+
+// The version as the application has it: the configuration document's.
+struct ConfiguredVersion {
+    std::string text;
+    std::uint32_t ms = 0;  // major << 16 | minor
+    std::uint32_t ls = 0;  // patch << 16
+};
+
+ConfiguredVersion configured_version() {
+    std::ifstream in(TARVELA_CONFIG_FILE);
+    const std::string text = nlohmann::json::parse(in).at("version").get<std::string>();
+    std::smatch parts;
+    if (!std::regex_search(text, parts, std::regex(R"(^(\d+)\.(\d+)\.(\d+))")))
+        throw std::runtime_error("no version in " + text);
+    const auto number = [&](std::size_t i) { return static_cast<std::uint32_t>(std::stoul(parts[i].str())); };
+    return {text, number(1) << 16 | number(2), number(3) << 16};
 }
 
 VersionNode version_tree() {
@@ -74,6 +93,7 @@ TEST(WindowsResources, HoldsExactlyTheExpectedResourcesAllInUsEnglish) {
 
 TEST(WindowsResources, VersionFixedInfo) {
     const VersionNode root = version_tree();
+    const ConfiguredVersion version = configured_version();
     EXPECT_EQ(ascii(root.key), "VS_VERSION_INFO");
     EXPECT_EQ(root.type, 0);
     ASSERT_EQ(root.value.size(), 52U) << "VS_FIXEDFILEINFO is 13 DWORDs";
@@ -85,10 +105,10 @@ TEST(WindowsResources, VersionFixedInfo) {
     };
     const Field fields[] = {
         {"dwSignature", 0, 0xFEEF04BD},
-        {"dwFileVersionMS", 2, 0x00000005},  // 0.5
-        {"dwFileVersionLS", 3, 0x00090000},  // .9.0
-        {"dwProductVersionMS", 4, 0x00000005},
-        {"dwProductVersionLS", 5, 0x00090000},
+        {"dwFileVersionMS", 2, version.ms},
+        {"dwFileVersionLS", 3, version.ls},
+        {"dwProductVersionMS", 4, version.ms},
+        {"dwProductVersionLS", 5, version.ls},
         {"dwFileFlagsMask", 6, 0x3F},
         {"dwFileFlags", 7, 0},
         {"dwFileOS", 8, 0x40004},  // VOS_NT_WINDOWS32
@@ -102,6 +122,7 @@ TEST(WindowsResources, VersionFixedInfo) {
 
 TEST(WindowsResources, VersionStringsAreExactlyTheFiveExpected) {
     const VersionNode root = version_tree();
+    const std::string version = configured_version().text;
     const VersionNode& string_info = only_child(root, u"StringFileInfo");
     ASSERT_EQ(string_info.children.size(), 1U) << "one string table only";
     const VersionNode& table = string_info.children.front();
@@ -114,8 +135,8 @@ TEST(WindowsResources, VersionStringsAreExactlyTheFiveExpected) {
     }
     std::vector<std::pair<std::string, std::string>> expected{
         {"CompanyName", "tarvela"},  {"FileDescription", "Tarvela Desktop"},
-        {"FileVersion", "0.5.9"},    {"ProductName", "Tarvela Desktop"},
-        {"ProductVersion", "0.5.9"},
+        {"FileVersion", version},    {"ProductName", "Tarvela Desktop"},
+        {"ProductVersion", version},
     };
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(actual, expected);

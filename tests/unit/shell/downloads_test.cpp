@@ -284,9 +284,10 @@ TEST_F(FreeDownloadPath, TakesTheFirstNameNothingHas) {
     EXPECT_EQ(free_download_path(tmp.path(), "modelo.ifc"), tmp.path() / "modelo (2).ifc");
 }
 
-TEST_F(FreeDownloadPath, AFolderThatCannotBeSearchedGivesNothing) {
+TEST_F(FreeDownloadPath, WithoutAFolderGivesNothing) {
     tmp.write("archivo", "no es una carpeta");
     EXPECT_EQ(free_download_path(tmp.path() / "archivo", "prueba.ifc"), std::nullopt);
+    EXPECT_EQ(free_download_path(tmp.path() / "no-existe", "prueba.ifc"), std::nullopt);
 }
 
 }  // namespace
