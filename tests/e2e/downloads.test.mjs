@@ -233,7 +233,8 @@ test("a failed download opens no save dialog", async () => {
     // A download after it shows the handler was listening all along.
     await downloadBlob(app.session, "despues.txt", "ok");
     await until("the later download's dialog", () => dialogsAsked(app).length >= 1);
-    await sleep(500);
+    // On a busy machine the dialog can take a while to appear on screen.
+    await until("the later download's dialog window", () => dialogWindows(app).length >= 1);
     assert.deepEqual(dialogsAsked(app), ["despues.txt"]);
     assert.ok(existsSync(path.join(dirs.downloads, "despues.txt")));
     assert.equal(dialogWindows(app).length, 1);
