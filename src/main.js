@@ -18,6 +18,15 @@ function noteUpdateCheck(outcome) {
   document.documentElement.dataset.updateCheck = outcome;
 }
 
+// The overlay alone only stops the mouse: the keyboard would still reach the taskbar and the
+// frames under it. Everything under it turns inert, and the focus moves into it, out of any frame.
+function coverWithUpdateOverlay() {
+  const overlay = document.getElementById("update-overlay");
+  document.querySelector(".app-shell").inert = true;
+  overlay.classList.remove("is-hidden");
+  overlay.querySelector(".update-overlay-box").focus();
+}
+
 async function checkForMandatoryUpdate() {
   const bridge = window.__TARVELA__;
   if (!bridge || !bridge.updater || !bridge.process) return noteUpdateCheck("unavailable");
@@ -30,10 +39,9 @@ async function checkForMandatoryUpdate() {
   }
   if (!update) return noteUpdateCheck("none");
 
-  const overlay = document.getElementById("update-overlay");
   const bar = document.getElementById("update-progress-bar");
   const label = document.getElementById("update-progress-label");
-  overlay.classList.remove("is-hidden");
+  coverWithUpdateOverlay();
   noteUpdateCheck("update");
 
   let expectedTotal = 0;

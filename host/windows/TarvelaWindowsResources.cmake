@@ -1,8 +1,10 @@
 # Helpers for tarvela-desktop.rc.
 #
 #   tarvela_windows_version_header(<dir>)
-#     Writes <dir>/tarvela-version.h from the top-level project() version; the .rc includes it,
-#     so whatever compiles the .rc needs <dir> on its include path.
+#     Adds a build step that writes <dir>/tarvela-version.h from the version in
+#     host/tarvela.conf.json (version-header.cmake), checked against the project() version taken
+#     from the same document; the .rc includes it, so whatever compiles the .rc needs <dir> on its
+#     include path.
 #
 #   tarvela_compile_windows_res(<output.res>)
 #     Adds a custom command that compiles the .rc into a .res with the MinGW windres, so Linux
@@ -12,18 +14,16 @@
 set(TARVELA_WINDOWS_RESOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(tarvela_windows_version_header dir)
-  set(major "${CMAKE_PROJECT_VERSION_MAJOR}")
-  set(minor "${CMAKE_PROJECT_VERSION_MINOR}")
-  set(patch "${CMAKE_PROJECT_VERSION_PATCH}")
-  set(tweak "${CMAKE_PROJECT_VERSION_TWEAK}")
-  foreach(part major minor patch tweak)
-    if("${${part}}" STREQUAL "")
-      set(${part} 0)
-    endif()
-  endforeach()
-  set(TARVELA_RC_VERSION_BINARY "${major},${minor},${patch},${tweak}")
-  set(TARVELA_RC_VERSION_TEXT "${CMAKE_PROJECT_VERSION}")
-  configure_file("${TARVELA_WINDOWS_RESOURCE_DIR}/version.h.in" "${dir}/tarvela-version.h" @ONLY)
+  set(config "${TARVELA_WINDOWS_RESOURCE_DIR}/../tarvela.conf.json")
+  add_custom_command(
+    OUTPUT "${dir}/tarvela-version.h"
+    COMMAND "${CMAKE_COMMAND}" "-DCONFIG=${config}" "-DCONFIGURED=${CMAKE_PROJECT_VERSION}"
+            "-DTEMPLATE=${TARVELA_WINDOWS_RESOURCE_DIR}/version.h.in" "-DOUTPUT=${dir}/tarvela-version.h"
+            -P "${TARVELA_WINDOWS_RESOURCE_DIR}/version-header.cmake"
+    DEPENDS "${config}" "${TARVELA_WINDOWS_RESOURCE_DIR}/version.h.in"
+            "${TARVELA_WINDOWS_RESOURCE_DIR}/version-header.cmake"
+    COMMENT "Taking the Windows version block's version from tarvela.conf.json"
+    VERBATIM)
 endfunction()
 
 function(tarvela_compile_windows_res output)

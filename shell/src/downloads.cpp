@@ -1,6 +1,9 @@
 #include "shell/downloads.hpp"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <iterator>
 #include <system_error>
@@ -10,6 +13,65 @@
 namespace shell {
 
 namespace fs = std::filesystem;
+
+std::string safe_download_name(std::string_view suggested) {
+    std::string name(suggested);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
+    if (name.empty() || name == "." || name == "..") return "descarga";
+    return name;
+}
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Where the extension starts, or npos. A dot at the very start belongs to the name of a hidden
+// file; a compression suffix takes the short extension before it along (".tar.gz").
+std::size_t extension_start(std::string_view name) {
+    const std::size_t last = name.rfind('.');
+    if (last == std::string_view::npos || last == 0) return std::string_view::npos;
+    static constexpr std::array<std::string_view, 6> kCompression{"gz", "bz2", "xz", "zst", "z", "bz"};
+    const std::string_view final_extension = name.substr(last + 1);
+    const bool compressed = std::any_of(kCompression.begin(), kCompression.end(),
+                                        [&](std::string_view c) { return iequals(c, final_extension); });
+    if (!compressed) return last;
+    const std::size_t inner = name.rfind('.', last - 1);
+    if (inner == std::string_view::npos || inner == 0) return last;
+    const std::size_t inner_length = last - inner - 1;
+    return inner_length >= 1 && inner_length <= 4 ? inner : last;
+}
+
+}  // namespace
+
+std::string numbered_download_name(std::string_view name, unsigned n) {
+    if (n == 0) return std::string(name);
+    const std::size_t split = std::min(extension_start(name), name.size());
+    return std::string(name.substr(0, split)) + " (" + std::to_string(n) + ")" +
+           std::string(name.substr(split));
+}
+
+std::optional<fs::path> free_download_path(const fs::path& folder, std::string_view name) {
+    // Far beyond any folder a person keeps, and a bound on the work when something is odd.
+    constexpr unsigned kLimit = 10000;
+    // Checked first: a missing folder would make every name look free.
+    std::error_code folder_error;
+    if (!fs::is_directory(folder, folder_error)) return std::nullopt;
+    for (unsigned n = 0; n < kLimit; ++n) {
+        fs::path candidate = folder / numbered_download_name(name, n);
+        std::error_code error;
+        const auto status = fs::symlink_status(candidate, error);
+        if (status.type() == fs::file_type::not_found) return candidate;
+        // Any other error (a folder we cannot search) would repeat for every candidate.
+        if (error) return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 std::string suggested_download_name(const fs::path& downloaded) {
     // A trailing separator leaves an empty last component; so does a bare root.

@@ -1,5 +1,6 @@
-// Downloads in the real application: every finished download lands in the download folder, then
-// a save dialog (the real GTK one, driven with xdotool) moves it where the user says.
+// Downloads in the real application: every finished download lands under a free name in the
+// download folder, then a save dialog (the real GTK one, driven with xdotool) moves it where the
+// user says, asking before it replaces a file.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -76,18 +77,38 @@ async function answerDialog(app, keys) {
   await until("the dialog to close", () => !dialogWindows(app).includes(id));
 }
 
+// Types an existing file's path into the save dialog and waits for the question the dialog asks
+// before replacing it; `answer` then takes that question, and the save dialog is left open or
+// closed as it decides. Returns the save dialog's window.
+async function chooseExisting(app, file, answer) {
+  const chooser = await until("a save dialog", () => dialogWindows(app)[0]);
+  await sleep(500);
+  focus(chooser);
+  typePath(file)();
+  const question = await until("the question before replacing", () => dialogWindows(app).find((id) => id !== chooser));
+  await sleep(300);
+  focus(question);
+  answer();
+  await until("the question to close", () => !dialogWindows(app).includes(question));
+  return chooser;
+}
+
 const typePath = (file) => () => {
   xdo("key", "ctrl+a");
   xdo("type", "--delay", "15", file);
   xdo("key", "Return");
 };
 const cancel = () => xdo("key", "Escape");
+const confirm = () => xdo("key", "Return");
 
 // A loopback site with a page that links to an attachment, shown in a frame of the Shell page.
 async function downloadSite() {
   return serve((req, res) => {
     if (req.url === "/modelo") {
       res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Disposition": 'attachment; filename="Edificio A.ifc"' });
+      res.end(MODEL);
+    } else if (req.url === "/prueba") {
+      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Disposition": 'attachment; filename="prueba.ifc"' });
       res.end(MODEL);
     } else if (req.url === "/roto") {
       // Promises more than it sends, then drops the connection: the download fails.
@@ -96,7 +117,7 @@ async function downloadSite() {
       setTimeout(() => res.destroy(), 200);
     } else {
       res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-      res.end('<!doctype html><a id="modelo" href="/modelo">Modelo</a> <a id="roto" href="/roto">Roto</a>');
+      res.end('<!doctype html><a id="modelo" href="/modelo">Modelo</a> <a id="prueba" href="/prueba">Prueba</a> <a id="roto" href="/roto">Roto</a>');
     }
   });
 }
@@ -143,29 +164,60 @@ test("a download in a frame is moved to the path typed into the save dialog", as
   }
 });
 
-test("a blob download of the Shell page replaces an existing file, and cancelling leaves a file where it is", async () => {
+test("a download never replaces a file in the download folder: it takes the next free name", async () => {
+  const site = await downloadSite();
+  const { app, dirs, cleanup } = await startApp();
+  try {
+    // Bytes that are no text, so that any rewrite of them shows.
+    const existing = { "prueba.ifc": Buffer.from([0, 1, 2, 0xff, 0xfe, 10, 13]), "prueba (1).ifc": Buffer.from("ya estaba\n") };
+    for (const [name, bytes] of Object.entries(existing)) writeFileSync(path.join(dirs.downloads, name), bytes);
+
+    await clickInFrame(app.session, site, "prueba");
+    const arrived = path.join(dirs.downloads, "prueba (2).ifc");
+    await until("the download under a free name", () => existsSync(arrived) && dialogsAsked(app).length === 1);
+    // The dialog offers the name the site gave, not the numbered one.
+    assert.deepEqual(dialogsAsked(app), ["prueba.ifc"]);
+    await answerDialog(app, cancel);
+    assert.equal(readFileSync(arrived, "utf8"), MODEL);
+    for (const [name, bytes] of Object.entries(existing)) assert.deepEqual(readFileSync(path.join(dirs.downloads, name)), bytes, name);
+    assert.deepEqual(readdirSync(dirs.downloads).sort(), ["prueba (1).ifc", "prueba (2).ifc", "prueba.ifc"]);
+  } finally {
+    await cleanup();
+    await site.close();
+  }
+});
+
+test("choosing an existing file in the save dialog asks first: declining keeps both files, accepting replaces", async () => {
   const { app, dirs, cleanup } = await startApp();
   try {
     const old = path.join(dirs.chosen, "plano.ifc");
-    writeFileSync(old, "una version anterior, mas larga que la nueva");
+    const oldText = "una version anterior, mas larga que la nueva";
+    writeFileSync(old, oldText);
 
     await downloadBlob(app.session, "plano.ifc", MODEL);
     const first = path.join(dirs.downloads, "plano.ifc");
     await until("the blob download", () => existsSync(first) && dialogsAsked(app).length === 1);
     assert.deepEqual(dialogsAsked(app), ["plano.ifc"]);
-    await answerDialog(app, typePath(old));
-    await until("the replaced file", () => !existsSync(first));
+    // Declining the question goes back to the save dialog; cancelling that moves nothing.
+    const chooser = await chooseExisting(app, old, cancel);
+    assert.ok(dialogWindows(app).includes(chooser), "the save dialog stays open after the question is declined");
+    assert.equal(readFileSync(old, "utf8"), oldText);
+    focus(chooser);
+    cancel();
+    await until("the save dialog to close", () => dialogWindows(app).length === 0);
+    await sleep(1000);  // a move, had one started, would be done by now
+    assert.equal(readFileSync(old, "utf8"), oldText);
+    assert.equal(readFileSync(first, "utf8"), MODEL);
+
+    await downloadBlob(app.session, "plano.ifc", MODEL);
+    const second = path.join(dirs.downloads, "plano (1).ifc");
+    await until("the second download", () => existsSync(second) && dialogsAsked(app).length === 2);
+    assert.equal(dialogsAsked(app)[1], "plano.ifc");
+    await chooseExisting(app, old, confirm);
+    await until("the replaced file", () => !existsSync(second));
     assert.equal(readFileSync(old, "utf8"), MODEL);
     assert.deepEqual(readdirSync(dirs.chosen), ["plano.ifc"]);
-
-    await downloadBlob(app.session, "notas.txt", "hola");
-    const second = path.join(dirs.downloads, "notas.txt");
-    await until("the second download", () => existsSync(second) && dialogsAsked(app).length === 2);
-    assert.equal(dialogsAsked(app)[1], "notas.txt");
-    await answerDialog(app, cancel);
-    await sleep(1000);  // a move, had one started, would be done by now
-    assert.equal(readFileSync(second, "utf8"), "hola");
-    assert.deepEqual(readdirSync(dirs.chosen), ["plano.ifc"]);
+    assert.deepEqual(readdirSync(dirs.downloads), ["plano.ifc"]);
   } finally {
     await cleanup();
   }
@@ -181,7 +233,8 @@ test("a failed download opens no save dialog", async () => {
     // A download after it shows the handler was listening all along.
     await downloadBlob(app.session, "despues.txt", "ok");
     await until("the later download's dialog", () => dialogsAsked(app).length >= 1);
-    await sleep(500);
+    // On a busy machine the dialog can take a while to appear on screen.
+    await until("the later download's dialog window", () => dialogWindows(app).length >= 1);
     assert.deepEqual(dialogsAsked(app), ["despues.txt"]);
     assert.ok(existsSync(path.join(dirs.downloads, "despues.txt")));
     assert.equal(dialogWindows(app).length, 1);

@@ -13,6 +13,34 @@ const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
 const overlayHidden = "return document.getElementById('update-overlay').classList.contains('is-hidden')";
 const label = "return document.getElementById('update-progress-label').textContent";
 
+// WebDriver key codes.
+const TAB = "\uE004";
+const ENTER = "\uE007";
+const SPACE = "\uE00D";
+const SHIFT = "\uE008";
+
+// Presses each chord in turn (keys of one chord held together) as the keyboard would.
+function press(session, ...chords) {
+  const actions = [];
+  for (const chord of chords) {
+    const keys = [].concat(chord);
+    for (const key of keys) actions.push({ type: "keyDown", value: key });
+    for (const key of [...keys].reverse()) actions.push({ type: "keyUp", value: key });
+  }
+  return session.cmd("POST", "/actions", { actions: [{ type: "key", id: "teclado", actions }] });
+}
+
+// Where the focus is, and what the page under the overlay shows.
+const focusAndPage = `
+  const el = document.activeElement;
+  return {
+    inShell: !!(el && el.closest(".app-shell")),
+    inOverlay: !!(el && el.closest("#update-overlay")),
+    active: [...document.querySelectorAll(".taskbar-item.is-active")].map((e) => e.dataset.tool),
+    toolFrameShown: !document.getElementById("tool-frame").classList.contains("is-hidden"),
+    forced: document.getElementById("force-offline-checkbox").checked,
+  };`;
+
 // The check runs in the background; the page notes its outcome once it has acted on it.
 async function settle(session) {
   await session.waitFor("return document.readyState === 'complete'");
@@ -48,7 +76,7 @@ test("without an update server, or with nothing newer, the page carries on witho
   }
 });
 
-test("a newer release whose signature does not verify stops under the overlay with the failure text", async () => {
+test("a newer release whose signature does not verify stops under the overlay with the failure text, and the keyboard reaches nothing under it", async () => {
   const keys = mkdtempSync(path.join(tmpdir(), "tarvela-otherkey-"));
   // Signed, but with a key the application does not trust.
   execFileSync("minisign", ["-G", "-W", "-p", path.join(keys, "k.pub"), "-s", path.join(keys, "k.key")], { stdio: "pipe" });
@@ -87,6 +115,17 @@ test("a newer release whose signature does not verify stops under the overlay wi
     assert.equal(await app.exitStatus(100).catch(() => "running"), "running");
     assert.deepEqual(readdirSync(updaterRoot, { recursive: true }).filter((n) => n.endsWith(".ran")), []);
     assert.deepEqual(readdirSync(updaterRoot).filter((n) => n.includes("-updater-")), []);
+
+    // The keyboard reaches nothing under the overlay either: the focus is in it, Tab never
+    // leaves it for the taskbar, and Enter or Space activate nothing.
+    const covered = { inShell: false, inOverlay: true, active: ["viewer"], toolFrameShown: false, forced: false };
+    assert.deepEqual(await session.execute(focusAndPage), covered);
+    for (let i = 0; i < 10; i++) {
+      await press(session, i % 3 === 2 ? [SHIFT, TAB] : TAB);
+      assert.equal((await session.execute(focusAndPage)).inShell, false, `Tab ${i + 1} reached the page under the overlay`);
+      await press(session, i % 2 ? ENTER : SPACE);
+    }
+    assert.deepEqual({ ...(await session.execute(focusAndPage)), inOverlay: true }, covered);
   } finally {
     await app.stop();
     await server.close();

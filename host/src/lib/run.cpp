@@ -7,10 +7,11 @@
 
 #include "child_process/child_process_facility.hpp"
 #include "commands.hpp"
-#include "download_handler.hpp"
 #include "dialog/dialog_facility.hpp"
+#include "download_handler.hpp"
 #include "large_stack_thread.hpp"
 #include "main_window.hpp"
+#include "new_window_handler.hpp"
 #include "opener/opener_facility.hpp"
 #include "process/process_facility.hpp"
 #include "shell/app_builder.hpp"
@@ -47,6 +48,7 @@ shell::Result<void> set_up(shell::AppHandle& app) {
     // 3-4. The main window; the download handler holds its own handle to the application.
     auto spec = main_window_spec();
     spec.downloads = make_download_handler(app);
+    spec.new_window_requested = make_new_window_handler();
     if (auto created = app.create_window(spec); !created)
         fail_startup("failed to build main window", created.error().message);
     return {};

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/downloads.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -10,43 +12,55 @@ namespace {
 // What one download needs to remember between its signals; lives as long as the download.
 struct Watch {
     DownloadHandler handler;
+    std::string suggested_name;
     bool failed = false;
 };
 
 constexpr const char* kWatchKey = "shell-download-watch";
 
-void drop_watch(gpointer watch) { std::unique_ptr<Watch>(static_cast<Watch*>(watch)); }
-
-std::string default_destination(const char* suggested_name) {
-    // Where the web view itself puts a download it is not told about.
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    if (!folder) folder = g_get_home_dir();
-    GCharPtr path(g_build_filename(folder, suggested_name ? suggested_name : "", nullptr));
-    return path.get();
+void drop_watch(gpointer watch) {
+    std::unique_ptr<Watch>(static_cast<Watch*>(watch));
 }
 
+std::string download_folder() {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (!folder) return g_get_home_dir();
+    // A configured folder may not exist yet on a new account; browsers make it.
+    g_mkdir_with_parents(folder, 0700);
+    return folder;
+}
+
+// Every download gets its destination from here, never the web view's own choice: that one
+// replaces a file of the same name.
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
     auto* watch = static_cast<Watch*>(data);
-    if (!watch->handler.requested) return FALSE;
-    const std::string intended = default_destination(suggested_name);
-    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    DownloadRequested event{uri ? uri : "", intended};
-    if (!watch->handler.requested(event)) {
+    watch->suggested_name = safe_download_name(suggested_name ? suggested_name : "");
+    const auto free_path = free_download_path(download_folder(), watch->suggested_name);
+    if (!free_path) {
         webkit_download_cancel(download);
         return TRUE;
     }
-    if (event.destination == intended) return FALSE;  // the web view's own choice stands
+    const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    DownloadRequested event{uri ? uri : "", watch->suggested_name, free_path->string()};
+    if (watch->handler.requested && !watch->handler.requested(event)) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     GErrorOut error;
     GCharPtr destination(g_filename_to_uri(event.destination.c_str(), nullptr, error.out()));
     if (!destination) {
         webkit_download_cancel(download);
         return TRUE;
     }
+    // A file that takes the name between the check and the write fails the download instead.
+    webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, destination.get());
     return TRUE;
 }
 
-void on_failed(WebKitDownload*, GError*, gpointer data) { static_cast<Watch*>(data)->failed = true; }
+void on_failed(WebKitDownload*, GError*, gpointer data) {
+    static_cast<Watch*>(data)->failed = true;
+}
 
 // Also emitted after `failed`; only the flag tells the two apart.
 void on_finished(WebKitDownload* download, gpointer data) {
@@ -55,6 +69,7 @@ void on_finished(WebKitDownload* download, gpointer data) {
     const gchar* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
     DownloadFinished event;
     event.url = uri ? uri : "";
+    event.suggested_name = watch->suggested_name;
     event.success = !watch->failed;
     if (const gchar* destination = webkit_download_get_destination(download)) {
         GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
@@ -67,7 +82,8 @@ void on_finished(WebKitDownload* download, gpointer data) {
 
 void DownloadRouter::attach(WebKitWebContext* context, DownloadHandlerLookup lookup) {
     lookup_ = std::move(lookup);
-    started_ = SignalConnection(context, g_signal_connect(context, "download-started", G_CALLBACK(on_started), this));
+    started_ = SignalConnection(context,
+                                g_signal_connect(context, "download-started", G_CALLBACK(on_started), this));
 }
 
 void DownloadRouter::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {

@@ -28,19 +28,23 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
 GObjectPtr<GdkPixbuf> pixbuf_from(const WindowIcon& icon) {
     if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.rgba.empty()) return {};
     GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height),
-        static_cast<int>(icon.width * 4)));
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
     g_bytes_unref(bytes);
     return pixbuf;
 }
 
-void run_posted(gpointer task) { (*static_cast<std::function<void()>*>(task))(); }
+void run_posted(gpointer task) {
+    (*static_cast<std::function<void()>*>(task))();
+}
 gboolean run_posted_once(gpointer task) {
     run_posted(task);
     return G_SOURCE_REMOVE;
 }
-void free_posted(gpointer task) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(task)); }
+void free_posted(gpointer task) {
+    std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(task));
+}
 
 }  // namespace
 
@@ -55,14 +59,15 @@ GtkBackend::~GtkBackend() {
 Result<void> GtkBackend::initialize(const platform::BackendOptions& options) {
     options_ = options;
     if (!g_application_id_is_valid(options_.identifier.c_str()))
-        return make_error("invalid_identifier", "'" + options_.identifier + "' is not a valid application id");
+        return make_error("invalid_identifier",
+                          "'" + options_.identifier + "' is not a valid application id");
     // Every start is its own instance: a second copy opens its own window.
     application_ = GObjectPtr<GtkApplication>::adopt(
         gtk_application_new(options_.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
-    connections_.emplace_back(application_.get(), g_signal_connect(application_.get(), "activate",
-                                                                   G_CALLBACK(on_activate), this));
-    connections_.emplace_back(application_.get(), g_signal_connect(application_.get(), "shutdown",
-                                                                   G_CALLBACK(on_shutdown), this));
+    connections_.emplace_back(
+        application_.get(), g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this));
+    connections_.emplace_back(
+        application_.get(), g_signal_connect(application_.get(), "shutdown", G_CALLBACK(on_shutdown), this));
     return {};
 }
 
@@ -109,10 +114,9 @@ void GtkBackend::on_activate(GtkApplication*, gpointer self) {
                                });
     if (backend->options_.automation) {
         webkit_web_context_set_automation_allowed(backend->web_context_.get(), TRUE);
-        backend->connections_.emplace_back(
-            backend->web_context_.get(),
-            g_signal_connect(backend->web_context_.get(), "automation-started",
-                             G_CALLBACK(on_automation_started), self));
+        backend->connections_.emplace_back(backend->web_context_.get(),
+                                           g_signal_connect(backend->web_context_.get(), "automation-started",
+                                                            G_CALLBACK(on_automation_started), self));
     }
     // Keep the loop alive through the set-up step, which creates the first window.
     g_application_hold(G_APPLICATION(backend->application_.get()));
@@ -151,7 +155,9 @@ std::string GtkBackend::label_of(WebKitWebView* view) const {
     return {};
 }
 
-WebWindow* GtkBackend::main_window() const { return windows_.empty() ? nullptr : windows_.front().get(); }
+WebWindow* GtkBackend::main_window() const {
+    return windows_.empty() ? nullptr : windows_.front().get();
+}
 
 Result<void> GtkBackend::create_window(const WindowSpec& spec) {
     if (!web_context_) return make_error("not_ready", "windows can be created once the loop is ready");
@@ -162,9 +168,14 @@ Result<void> GtkBackend::create_window(const WindowSpec& spec) {
     std::string page = spec.page;
     if (!page.empty() && page.front() == '/') page.erase(0, 1);
     const std::string url = options_.asset_origin() + "/" + page;
-    WebWindow::Hooks hooks{[this](WebWindow* window) { window_closed(window); }};
-    windows_.push_back(std::make_unique<WebWindow>(application_.get(), web_context_.get(), user_content_.get(),
-                                                   spec, url, options_.automation, std::move(hooks)));
+    WebWindow::Hooks hooks{[this](WebWindow* window) { window_closed(window); },
+                           // The start-up bench and the diagnostics read this line.
+                           [this](WebWindow* window, const std::string& uri) {
+                               debug("page loaded: " + window->label() + " " + uri);
+                           }};
+    windows_.push_back(std::make_unique<WebWindow>(application_.get(), web_context_.get(),
+                                                   user_content_.get(), spec, url, options_.automation,
+                                                   std::move(hooks)));
     return {};
 }
 
@@ -174,7 +185,8 @@ void GtkBackend::window_closed(WebWindow* window) {
         if (windows_.size() == 1) events_->exit_requested(exit_code_);
     }
     // The window is gone from the screen; GtkApplication ends the loop after its last window.
-    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == window; });
+    auto it =
+        std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == window; });
     // Called from the window's own destroy handler, which touches nothing after this returns.
     if (it != windows_.end()) windows_.erase(it);
 }
@@ -205,6 +217,8 @@ void GtkBackend::debug(std::string_view message) {
 
 namespace shell::platform {
 
-std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<gtk::GtkBackend>(); }
+std::unique_ptr<Backend> make_platform_backend() {
+    return std::make_unique<gtk::GtkBackend>();
+}
 
 }  // namespace shell::platform

@@ -15,8 +15,12 @@ struct OpenDialog {
     std::function<void(std::optional<std::string>)> done;
 };
 
-void drop_dialog(gpointer open) { std::unique_ptr<OpenDialog>(static_cast<OpenDialog*>(open)); }
-gboolean release_dialog(gpointer) { return G_SOURCE_REMOVE; }
+void drop_dialog(gpointer open) {
+    std::unique_ptr<OpenDialog>(static_cast<OpenDialog*>(open));
+}
+gboolean release_dialog(gpointer) {
+    return G_SOURCE_REMOVE;
+}
 
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     auto* open = static_cast<OpenDialog*>(data);
@@ -42,6 +46,8 @@ void show_save_dialog(const std::string& preset_name, std::function<void(std::op
     GtkNativeDialog* native = GTK_NATIVE_DIALOG(open->dialog.get());
     gtk_native_dialog_set_modal(native, FALSE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(native), preset_name.c_str());
+    // Choosing a file that exists asks first; declining returns to the dialog.
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(native), TRUE);
     g_signal_connect(native, "response", G_CALLBACK(on_response), open.release());
     gtk_native_dialog_show(native);
 }

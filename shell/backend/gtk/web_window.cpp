@@ -2,10 +2,13 @@
 
 namespace shell::gtk {
 
-WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitUserContentManager* content,
-                     const WindowSpec& spec,
-                     const std::string& start_url, bool controlled_by_automation, Hooks hooks)
-    : label_(spec.label), downloads_(spec.downloads), hooks_(std::move(hooks)) {
+WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context,
+                     WebKitUserContentManager* content, const WindowSpec& spec, const std::string& start_url,
+                     bool controlled_by_automation, Hooks hooks)
+    : label_(spec.label),
+      downloads_(spec.downloads),
+      new_window_requested_(spec.new_window_requested),
+      hooks_(std::move(hooks)) {
     window_ = gtk_application_window_new(application);
     gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), spec.inner_size.width, spec.inner_size.height);
@@ -16,14 +19,16 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
         gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", content,
-                                         "is-controlled-by-automation", controlled_by_automation,
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content, "is-controlled-by-automation", controlled_by_automation,
                                          nullptr));
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
     destroy_ = SignalConnection(window_, g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this));
     view_close_ = SignalConnection(view_, g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this));
+    create_ = SignalConnection(view_, g_signal_connect(view_, "create", G_CALLBACK(on_create), this));
+    load_changed_ =
+        SignalConnection(view_, g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this));
 
     webkit_web_view_load_uri(view_, start_url.c_str());
     gtk_widget_show_all(window_);
@@ -32,6 +37,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context, Web
 WebWindow::~WebWindow() {
     destroy_.reset();
     view_close_.reset();
+    create_.reset();
+    load_changed_.reset();
     if (window_) gtk_widget_destroy(window_);
 }
 
@@ -43,6 +50,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     window->destroy_.reset();
     window->view_close_.reset();
+    window->create_.reset();
+    window->load_changed_.reset();
     window->window_ = nullptr;
     window->view_ = nullptr;
     if (window->hooks_.closed) window->hooks_.closed(window);
@@ -52,6 +61,23 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
 void WebWindow::on_view_close(WebKitWebView*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     if (window->window_) gtk_widget_destroy(window->window_);
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    if (event != WEBKIT_LOAD_FINISHED || !window->hooks_.page_loaded) return;
+    const gchar* uri = webkit_web_view_get_uri(view);
+    window->hooks_.page_loaded(window, uri ? uri : "");
+}
+
+// A link with target "_blank" or window.open, from any frame. The request's address goes to the
+// window's owner; no view is ever returned, so no window of ours appears.
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri && *uri && window->new_window_requested_) window->new_window_requested_(uri);
+    return nullptr;
 }
 
 }  // namespace shell::gtk

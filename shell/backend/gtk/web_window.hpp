@@ -17,11 +17,12 @@ class WebWindow {
 public:
     struct Hooks {
         std::function<void(WebWindow*)> closed;
+        std::function<void(WebWindow*, const std::string& uri)> page_loaded;
     };
 
     WebWindow(GtkApplication* application, WebKitWebContext* context, WebKitUserContentManager* content,
-              const WindowSpec& spec,
-              const std::string& start_url, bool controlled_by_automation, Hooks hooks);
+              const WindowSpec& spec, const std::string& start_url, bool controlled_by_automation,
+              Hooks hooks);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
@@ -34,14 +35,19 @@ public:
 private:
     static void on_destroy(GtkWidget* widget, gpointer self);
     static void on_view_close(WebKitWebView* view, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
 
     std::string label_;
     std::optional<DownloadHandler> downloads_;
+    std::function<void(const std::string&)> new_window_requested_;
     Hooks hooks_;
-    GtkWidget* window_ = nullptr;   // owned by GTK's toplevel list while it is on screen
+    GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list while it is on screen
     WebKitWebView* view_ = nullptr;  // owned by the window
     SignalConnection destroy_;
     SignalConnection view_close_;
+    SignalConnection create_;
+    SignalConnection load_changed_;
 };
 
 }  // namespace shell::gtk

@@ -1,10 +1,29 @@
 #pragma once
-// The portable half of "move a finished download where the user wants it": the name the save
-// dialog offers, when a chosen path is the file itself, and a move that never loses a file.
+// The portable half of downloads: a free name in the download folder so that a download never
+// replaces a file, the name the save dialog offers, when a chosen path is the file itself, and a
+// move that never loses a file.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace shell {
+
+// A name a server or page suggested, made safe to use as one component of a path: separators
+// become "_", and an empty name, "." or ".." becomes "descarga".
+std::string safe_download_name(std::string_view suggested);
+
+// `name` with " (n)" inserted before its extension, as browsers number a name already taken:
+// "prueba.ifc" -> "prueba (1).ifc". A leading dot is part of the stem (".bashrc" -> ".bashrc (1)"),
+// and a compression suffix after a short extension counts as one (".tar.gz", ".ifc.xz").
+// n == 0 gives the name unchanged.
+std::string numbered_download_name(std::string_view name, unsigned n);
+
+// The first of `name`, "name (1)", "name (2)", ... that names nothing in `folder` (a dangling
+// link counts as taken), or nothing when `folder` is no folder or every candidate up to a
+// generous limit is taken.
+std::optional<std::filesystem::path> free_download_path(const std::filesystem::path& folder,
+                                                        std::string_view name);
 
 // The downloaded file's last path component as UTF-8 (invalid bytes become U+FFFD), or
 // "descarga" when the path ends in a root or a parent-directory component.

@@ -13,11 +13,15 @@ struct LogicalSize {
 // Download progress as the web view reports it to a window's download handler.
 struct DownloadRequested {
     std::string url;
-    std::string destination;  // where the web view intends to write; the handler may change it
+    std::string suggested_name;  // the page's or server's name for the file, made safe as a file name
+    // A free name in the download folder, so that nothing the user has is replaced; the handler
+    // may change it, and the download fails rather than replace a file that appears meanwhile.
+    std::string destination;
 };
 
 struct DownloadFinished {
     std::string url;
+    std::string suggested_name;       // as in DownloadRequested, before any number made it free
     std::optional<std::string> path;  // the downloaded file, when the web view knows it
     bool success = false;
 };
@@ -36,6 +40,10 @@ struct WindowSpec {
     LogicalSize inner_size{800, 600};
     std::optional<LogicalSize> min_inner_size;
     std::optional<DownloadHandler> downloads;
+    // A page in any of the window's frames asked for a new window (a link with target "_blank",
+    // window.open) with this address. The shell never opens one; without this the request is
+    // dropped.
+    std::function<void(const std::string& url)> new_window_requested;
 };
 
 }  // namespace shell

@@ -29,6 +29,7 @@ function bridgeStandIn(config) {
     },
     updater: {
       check: async () => {
+        if (config.holdCheck) await new Promise((resolve) => (window.__releaseCheck = resolve));
         note("check");
         if (config.check === "fails") throw new Error("offline");
         if (config.check === "none") return null;
@@ -186,4 +187,27 @@ test("the download waits while the engine still answers, up to about five second
   const waited = await startedAfter(busy);
   assert.ok(waited >= 5000, `started ${waited} ms after the stop`);
   assert.ok(engine.probes().length - before >= 5, "probed repeatedly while it answered");
+});
+
+test("under the overlay nothing takes the keyboard: the focus moves into it and Tab and Enter reach nothing", async () => {
+  const page = await openWith({ holdCheck: true, events: [{ event: "Started", data: { contentLength: 10 } }], installFails: true });
+  const { page: tab } = page.shell;
+  // Before the update shows, the focus is on a taskbar entry, as after clicking it.
+  await page.shell.entry("pelvar").focus();
+  await tab.evaluate(() => window.__releaseCheck());
+  await page.ended();
+  const focused = () => tab.evaluate(() => {
+    const el = document.activeElement;
+    return { inShell: !!el?.closest(".app-shell"), inOverlay: !!el?.closest("#update-overlay"), tag: el?.tagName };
+  });
+  assert.deepEqual(await focused(), { inShell: false, inOverlay: true, tag: "DIV" });
+  const before = await page.shell.state();
+  for (let i = 0; i < 12; i++) {
+    await tab.keyboard.press(i % 3 === 2 ? "Shift+Tab" : "Tab");
+    assert.equal((await focused()).inShell, false, `Tab ${i + 1} reached the page under the overlay`);
+    await tab.keyboard.press(i % 2 ? "Enter" : "Space");
+  }
+  assert.deepEqual(await page.shell.state(), before);
+  assert.deepEqual(before.active, ["viewer"]);
+  assert.deepEqual(await page.shell.toolSrcLog(), []);
 });

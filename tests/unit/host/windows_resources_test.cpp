@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -40,14 +40,21 @@ std::string describe(const ResId& id) {
     return "\"" + ascii(std::get<std::u16string>(id)) + "\"";
 }
 
-// The version the configuration document states, as three numbers.
-std::array<std::uint32_t, 3> conf_version() {
-    std::array<std::uint32_t, 3> parts{};
-    std::istringstream in(TARVELA_CONF_VERSION);
-    char dot = 0;
-    in >> parts[0] >> dot >> parts[1] >> dot >> parts[2];
-    EXPECT_TRUE(in || in.eof()) << TARVELA_CONF_VERSION;
-    return parts;
+// The version as the application has it: the configuration document's.
+struct ConfiguredVersion {
+    std::string text;
+    std::uint32_t ms = 0;  // major << 16 | minor
+    std::uint32_t ls = 0;  // patch << 16
+};
+
+ConfiguredVersion configured_version() {
+    std::ifstream in(TARVELA_CONFIG_FILE);
+    const std::string text = nlohmann::json::parse(in).at("version").get<std::string>();
+    std::smatch parts;
+    if (!std::regex_search(text, parts, std::regex(R"(^(\d+)\.(\d+)\.(\d+))")))
+        throw std::runtime_error("no version in " + text);
+    const auto number = [&](std::size_t i) { return static_cast<std::uint32_t>(std::stoul(parts[i].str())); };
+    return {text, number(1) << 16 | number(2), number(3) << 16};
 }
 
 VersionNode version_tree() {
@@ -86,6 +93,7 @@ TEST(WindowsResources, HoldsExactlyTheExpectedResourcesAllInUsEnglish) {
 
 TEST(WindowsResources, VersionFixedInfo) {
     const VersionNode root = version_tree();
+    const ConfiguredVersion version = configured_version();
     EXPECT_EQ(ascii(root.key), "VS_VERSION_INFO");
     EXPECT_EQ(root.type, 0);
     ASSERT_EQ(root.value.size(), 52U) << "VS_FIXEDFILEINFO is 13 DWORDs";
@@ -95,16 +103,12 @@ TEST(WindowsResources, VersionFixedInfo) {
         std::size_t index;
         std::uint32_t expected;
     };
-    // major.minor in the high word pair, patch.0 in the low one, from the configuration document.
-    const auto [major, minor, patch] = conf_version();
-    const std::uint32_t version_ms = (major << 16) | minor;
-    const std::uint32_t version_ls = patch << 16;
     const Field fields[] = {
         {"dwSignature", 0, 0xFEEF04BD},
-        {"dwFileVersionMS", 2, version_ms},
-        {"dwFileVersionLS", 3, version_ls},
-        {"dwProductVersionMS", 4, version_ms},
-        {"dwProductVersionLS", 5, version_ls},
+        {"dwFileVersionMS", 2, version.ms},
+        {"dwFileVersionLS", 3, version.ls},
+        {"dwProductVersionMS", 4, version.ms},
+        {"dwProductVersionLS", 5, version.ls},
         {"dwFileFlagsMask", 6, 0x3F},
         {"dwFileFlags", 7, 0},
         {"dwFileOS", 8, 0x40004},  // VOS_NT_WINDOWS32
@@ -118,6 +122,7 @@ TEST(WindowsResources, VersionFixedInfo) {
 
 TEST(WindowsResources, VersionStringsAreExactlyTheFiveExpected) {
     const VersionNode root = version_tree();
+    const std::string version = configured_version().text;
     const VersionNode& string_info = only_child(root, u"StringFileInfo");
     ASSERT_EQ(string_info.children.size(), 1U) << "one string table only";
     const VersionNode& table = string_info.children.front();
@@ -129,11 +134,9 @@ TEST(WindowsResources, VersionStringsAreExactlyTheFiveExpected) {
         actual.emplace_back(ascii(entry.key), ascii(text_value(entry)));
     }
     std::vector<std::pair<std::string, std::string>> expected{
-        {"CompanyName", "tarvela"},
-        {"FileDescription", "Tarvela Desktop"},
-        {"FileVersion", TARVELA_CONF_VERSION},
-        {"ProductName", "Tarvela Desktop"},
-        {"ProductVersion", TARVELA_CONF_VERSION},
+        {"CompanyName", "tarvela"},  {"FileDescription", "Tarvela Desktop"},
+        {"FileVersion", version},    {"ProductName", "Tarvela Desktop"},
+        {"ProductVersion", version},
     };
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(actual, expected);

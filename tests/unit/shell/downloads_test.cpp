@@ -1,8 +1,8 @@
 #include "shell/downloads.hpp"
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +29,9 @@ struct NameCase {
     const char* path;
     const char* expected;
 };
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SuggestedName : public ::testing::TestWithParam<NameCase> {};
 
@@ -39,16 +41,76 @@ TEST_P(SuggestedName, IsTheLastComponentAsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Downloads, SuggestedName,
-    ::testing::Values(NameCase{"plain", "/home/ana/Descargas/informe", "informe"},
-                      NameCase{"model_with_extension", "/home/ana/Descargas/Edificio A.ifc", "Edificio A.ifc"},
-                      NameCase{"only_the_last_dot_matters", "/d/archivo.tar.gz", "archivo.tar.gz"},
-                      NameCase{"root", "/", "descarga"},
-                      NameCase{"trailing_separator", "/home/ana/Descargas/", "descarga"},
-                      NameCase{"parent_component", "/home/ana/..", "descarga"},
-                      NameCase{"current_component", "/home/ana/.", "descarga"},
-                      NameCase{"latin1_byte", "/d/plano_\xF1o.ifc", "plano_" R "o.ifc"},
-                      NameCase{"truncated_sequence_keeps_the_rest", "/d/\xE2\x82z\xC3\xA9.ifc", R "z\xC3\xA9.ifc"}),
+    ::testing::Values(
+        NameCase{"plain", "/home/ana/Descargas/informe", "informe"},
+        NameCase{"model_with_extension", "/home/ana/Descargas/Edificio A.ifc", "Edificio A.ifc"},
+        NameCase{"only_the_last_dot_matters", "/d/archivo.tar.gz", "archivo.tar.gz"},
+        NameCase{"root", "/", "descarga"}, NameCase{"trailing_separator", "/home/ana/Descargas/", "descarga"},
+        NameCase{"parent_component", "/home/ana/..", "descarga"},
+        NameCase{"current_component", "/home/ana/.", "descarga"},
+        NameCase{"latin1_byte", "/d/plano_\xF1o.ifc", "plano_" R "o.ifc"},
+        NameCase{"truncated_sequence_keeps_the_rest", "/d/\xE2\x82z\xC3\xA9.ifc", R "z\xC3\xA9.ifc"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct NumberedCase {
+    const char* name;
+    const char* file;
+    unsigned n;
+    const char* expected;
+};
+void PrintTo(const NumberedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NumberedName : public ::testing::TestWithParam<NumberedCase> {};
+
+TEST_P(NumberedName, InsertsTheNumberBeforeTheExtension) {
+    EXPECT_EQ(numbered_download_name(GetParam().file, GetParam().n), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, NumberedName,
+    ::testing::Values(
+        NumberedCase{"zero_is_the_name_itself", "prueba.ifc", 0, "prueba.ifc"},
+        NumberedCase{"extension", "prueba.ifc", 1, "prueba (1).ifc"},
+        NumberedCase{"two_digits", "prueba.ifc", 12, "prueba (12).ifc"},
+        NumberedCase{"no_extension", "LEEME", 1, "LEEME (1)"},
+        NumberedCase{"hidden_file", ".bashrc", 1, ".bashrc (1)"},
+        NumberedCase{"hidden_file_with_extension", ".config.json", 2, ".config (2).json"},
+        NumberedCase{"last_dot_only", "plano.v2.ifc", 1, "plano.v2 (1).ifc"},
+        NumberedCase{"compressed_tar", "modelos.tar.gz", 1, "modelos (1).tar.gz"},
+        NumberedCase{"compressed_model_upper_case", "EDIFICIO.IFC.XZ", 1, "EDIFICIO (1).IFC.XZ"},
+        NumberedCase{"long_inner_extension_is_not_one", "copia.backup2024.gz", 1, "copia.backup2024 (1).gz"},
+        NumberedCase{"compressed_hidden_file", ".bashrc.gz", 1, ".bashrc (1).gz"},
+        NumberedCase{"already_numbered", "prueba (1).ifc", 1, "prueba (1) (1).ifc"},
+        NumberedCase{"trailing_dot", "nota.", 1, "nota (1)."},
+        NumberedCase{"spaces_and_utf8", "Edificio año.ifc", 3, "Edificio año (3).ifc"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct SafeCase {
+    const char* name;
+    const char* suggested;
+    const char* expected;
+};
+void PrintTo(const SafeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SafeName : public ::testing::TestWithParam<SafeCase> {};
+
+TEST_P(SafeName, StaysOneComponent) {
+    EXPECT_EQ(safe_download_name(GetParam().suggested), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, SafeName,
+                         ::testing::Values(SafeCase{"plain", "prueba.ifc", "prueba.ifc"},
+                                           SafeCase{"parent_folder", "../../.bashrc", ".._.._.bashrc"},
+                                           SafeCase{"absolute", "/etc/passwd", "_etc_passwd"},
+                                           SafeCase{"windows_separator", "..\\x.ifc", ".._x.ifc"},
+                                           SafeCase{"empty", "", "descarga"},
+                                           SafeCase{"dot", ".", "descarga"},
+                                           SafeCase{"dot_dot", "..", "descarga"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct PathCase {
     const char* name;
@@ -56,7 +118,9 @@ struct PathCase {
     const char* b;
     bool same;
 };
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SamePath : public ::testing::TestWithParam<PathCase> {};
 
@@ -65,16 +129,16 @@ TEST_P(SamePath, ComparesComponentByComponent) {
     EXPECT_EQ(same_download_path(GetParam().b, GetParam().a), GetParam().same);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Downloads, SamePath,
-    ::testing::Values(PathCase{"identical", "/d/a.ifc", "/d/a.ifc", true},
-                      PathCase{"doubled_separator", "/d//a.ifc", "/d/a.ifc", true},
-                      PathCase{"trailing_separator", "/d/a.ifc/", "/d/a.ifc", true},
-                      PathCase{"letter_case", "/d/A.ifc", "/d/a.ifc", false},
-                      PathCase{"other_folder", "/e/a.ifc", "/d/a.ifc", false},
-                      PathCase{"prefix_only", "/d", "/d/a.ifc", false},
-                      PathCase{"relative_against_absolute", "d/a.ifc", "/d/a.ifc", false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Downloads, SamePath,
+                         ::testing::Values(PathCase{"identical", "/d/a.ifc", "/d/a.ifc", true},
+                                           PathCase{"doubled_separator", "/d//a.ifc", "/d/a.ifc", true},
+                                           PathCase{"trailing_separator", "/d/a.ifc/", "/d/a.ifc", true},
+                                           PathCase{"letter_case", "/d/A.ifc", "/d/a.ifc", false},
+                                           PathCase{"other_folder", "/e/a.ifc", "/d/a.ifc", false},
+                                           PathCase{"prefix_only", "/d", "/d/a.ifc", false},
+                                           PathCase{"relative_against_absolute", "d/a.ifc", "/d/a.ifc",
+                                                    false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 std::string read(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -140,7 +204,8 @@ TEST_F(MoveDownload, ReplacesAnExistingFile) {
 }
 
 TEST_F(MoveDownload, ItsOwnPathChangesNothing) {
-    for (const auto& same : {original, fs::path(downloads.native() + "//modelo.ifc"), fs::path(original.native() + "/")}) {
+    for (const auto& same :
+         {original, fs::path(downloads.native() + "//modelo.ifc"), fs::path(original.native() + "/")}) {
         EXPECT_EQ(move_download(original, same), DownloadMove::unchanged) << same;
         EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
         EXPECT_EQ(entries(downloads), 1u);
@@ -199,6 +264,30 @@ TEST_F(MoveDownload, DeleteFailureLeavesBothCopies) {
     EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
     EXPECT_EQ(read(chosen / "modelo.ifc"), "ISO-10303-21; nuevo");
     EXPECT_EQ(entries(chosen), 1u);
+}
+
+class FreeDownloadPath : public ::testing::Test {
+protected:
+    testing::TempDir tmp;
+};
+
+TEST_F(FreeDownloadPath, TakesTheFirstNameNothingHas) {
+    EXPECT_EQ(free_download_path(tmp.path(), "prueba.ifc"), tmp.path() / "prueba.ifc");
+    tmp.write("prueba.ifc", "existente");
+    EXPECT_EQ(free_download_path(tmp.path(), "prueba.ifc"), tmp.path() / "prueba (1).ifc");
+    tmp.write("prueba (1).ifc", "otro");
+    tmp.write("prueba (3).ifc", "otro");
+    EXPECT_EQ(free_download_path(tmp.path(), "prueba.ifc"), tmp.path() / "prueba (2).ifc");
+    // Folders and links, even dangling ones, hold a name as well as files do.
+    fs::create_directory(tmp.path() / "modelo.ifc");
+    fs::create_symlink(tmp.path() / "no-existe", tmp.path() / "modelo (1).ifc");
+    EXPECT_EQ(free_download_path(tmp.path(), "modelo.ifc"), tmp.path() / "modelo (2).ifc");
+}
+
+TEST_F(FreeDownloadPath, WithoutAFolderGivesNothing) {
+    tmp.write("archivo", "no es una carpeta");
+    EXPECT_EQ(free_download_path(tmp.path() / "archivo", "prueba.ifc"), std::nullopt);
+    EXPECT_EQ(free_download_path(tmp.path() / "no-existe", "prueba.ifc"), std::nullopt);
 }
 
 }  // namespace
