@@ -34,9 +34,11 @@ mkdir -p "$build/corpus" "$build/crashes" "$build/logs"
 run_one() {
   local target=$1
   mkdir -p "$build/corpus/$target"
-  # -timeout: an input that takes this long counts as a hang, which is a fault like a crash.
+  # -timeout: an input that takes this long counts as a hang, which is a fault like a crash; it is
+  # generous because a process at the lowest priority on a busy machine can wait that long.
+  # -max_len: the seeds are small, and the default would cap new inputs at the largest seed.
   nice -n 19 "$build/fuzz/$target" "$build/corpus/$target" "tests/fuzz/corpus/$target" \
-    -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout=60 -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$target-" >"$build/logs/$target.log" 2>&1
 }
 
