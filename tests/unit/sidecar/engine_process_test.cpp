@@ -283,7 +283,9 @@ TEST(EngineProcess, AnswersOnlyRequestsForItselfFromItsOwnPages) {
                 ? "Solicitud rechazada: este servicio solo atiende a las páginas de Tarvela Desktop."
             : c.status == 411 ? "Solicitud rechazada: falta la longitud del contenido."
                               : "";
-        if (!refusal_text.empty()) EXPECT_EQ(body_of(answer), refusal_text) << c.name;
+        if (!refusal_text.empty()) {
+            EXPECT_EQ(body_of(answer), refusal_text) << c.name;
+        }
     }
     ASSERT_TRUE(
         engine->wait_for_line("refused POST /quenda/revision: cross-origin request from https://evil.test"));
