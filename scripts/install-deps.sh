@@ -26,6 +26,8 @@ packages=(
   libxml2-dev python3
   # page tests: the built viewer in a real browser; the emoji font for its open button
   chromium fonts-noto-color-emoji
+  # fuzzing: clang and its libFuzzer runtime
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit tests under ASan + UBSan, then
-# the unit and end-to-end tests of the normal build under Xvfb.
+# Installs what is missing, builds, and runs every test: the unit tests under ASan + UBSan, a short
+# run of each fuzz target, then the unit, end-to-end and load tests of the normal build under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +12,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVELA_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
+
+echo "== fuzz targets (a few seconds each on the committed corpus)"
+bash scripts/fuzz.sh 5
 
 echo "== application build (all tests)"
 cmake -S . -B build -G Ninja

@@ -1,18 +1,20 @@
 // The local engine: serves the offline tools on the loopback address until it is killed. It
 // never reads its standard input; the host leaves that pipe open and writes nothing.
+#include <httplib.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <httplib.h>
 
 #include "server/engine_server.hpp"
+#include "server/request_guard.hpp"
 #include "tools/registry.hpp"
 
 namespace {
 
-// A whole model travels in one request; anything larger is refused with 413.
+// A whole model travels in one request; anything larger is refused with 413 (by the request guard
+// from its announced length, and by the server while reading).
 constexpr std::size_t kMaxRequestBytes = 1024u * 1024u * 1024u;
 
 }  // namespace
@@ -34,9 +36,11 @@ int main() {
     httplib::Server server;
     // The library's default, SO_REUSEPORT, lets a second engine share the port and take half the
     // requests; SO_REUSEADDR alone still allows a quick restart but refuses a second listener.
-    server.set_socket_options([](socket_t sock) {
+    socket_t listening = INVALID_SOCKET;
+    server.set_socket_options([&listening](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        listening = sock;
     });
     server.set_payload_max_length(kMaxRequestBytes);
     ifc_sidecar::mount_routes(server, tools);
@@ -45,15 +49,25 @@ int main() {
     });
 
     errno = 0;
-    if (!server.bind_to_port(ifc_sidecar::kListenHost, *port)) {
+    // Port 0 (tests only) takes any free port; the listening line names the one taken.
+    const int bound = *port == 0 ? server.bind_to_any_port(ifc_sidecar::kListenHost)
+                                 : (server.bind_to_port(ifc_sidecar::kListenHost, *port) ? *port : -1);
+    if (bound <= 0) {
         int error = errno;
-        std::fprintf(stderr,
-                     "ifc-sidecar: cannot listen on %s:%d: %s (is another ifc-sidecar running?)\n",
+        std::fprintf(stderr, "ifc-sidecar: cannot listen on %s:%d: %s (is another ifc-sidecar running?)\n",
                      ifc_sidecar::kListenHost, *port,
                      error != 0 ? std::strerror(error) : "the port is not available");
         return EXIT_FAILURE;
     }
-    std::printf("ifc-sidecar listening on http://%s:%d\n", ifc_sidecar::kListenHost, *port);
+    // The library listens with a backlog of 5. A burst of connections overflows it, and the kernel
+    // then drops connections their clients already count as open: they wait for an answer that
+    // never comes. Listening again on the same socket widens the queue.
+    if (::listen(listening, SOMAXCONN) != 0) {
+        std::fprintf(stderr, "ifc-sidecar: cannot widen the connection queue: %s\n", std::strerror(errno));
+        return EXIT_FAILURE;
+    }
+    ifc_sidecar::install_request_guard(server, bound, kMaxRequestBytes);
+    std::printf("ifc-sidecar listening on http://%s:%d\n", ifc_sidecar::kListenHost, bound);
     if (!server.listen_after_bind()) {
         std::fprintf(stderr, "ifc-sidecar: the server stopped unexpectedly\n");
         return EXIT_FAILURE;

@@ -1,8 +1,8 @@
 #include "server/engine_server.hpp"
 
+#include <httplib.h>
 #include <charconv>
 #include <cstring>
-#include <httplib.h>
 
 namespace ifc_sidecar {
 
@@ -11,7 +11,7 @@ std::optional<int> listen_port(const char* override_value) {
     int port = 0;
     const char* end = override_value + std::strlen(override_value);
     auto [ptr, ec] = std::from_chars(override_value, end, port);
-    if (ec != std::errc() || ptr != end || port < 1 || port > 65535) return std::nullopt;
+    if (ec != std::errc() || ptr != end || port < 0 || port > 65535) return std::nullopt;
     return port;
 }
 
@@ -22,13 +22,19 @@ void mount_routes(httplib::Server& server, const std::vector<std::unique_ptr<Too
     for (const auto& tool : tools) {
         const std::string base = "/" + std::string(tool->slug()) + "/";
         // Pages use addresses relative to their base, so the base must end in a slash.
-        server.Get(base.substr(0, base.size() - 1), [base](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect(base);
-        });
+        server.Get(base.substr(0, base.size() - 1),
+                   [base](const httplib::Request&, httplib::Response& res) { res.set_redirect(base); });
         tool->mount(server, base);
     }
+    // Answers the library makes on its own (no route, a body over the limit, a request it cannot
+    // read) carry no text; each gets one that says what happened.
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content("No encontrado", "text/plain; charset=utf-8");
+        if (!res.body.empty()) return;
+        const char* text = res.status == 404   ? "No encontrado"
+                           : res.status == 413 ? "El archivo es demasiado grande."
+                           : res.status == 405 ? "Método no permitido"
+                                               : "Solicitud no válida";
+        res.set_content(text, "text/plain; charset=utf-8");
     });
 }
 

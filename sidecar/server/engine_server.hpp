@@ -13,7 +13,8 @@ inline constexpr const char* kListenHost = "127.0.0.1";
 inline constexpr int kDefaultPort = 47821;
 
 // The port to listen on. The application always uses 47821; TARVELA_SIDECAR_PORT exists only so
-// that tests can run engines side by side. Nothing for an override that is not a port number.
+// that tests can run engines side by side, and its 0 asks for any free port. Nothing for an
+// override that is not a port number.
 std::optional<int> listen_port(const char* override_value);
 
 void mount_routes(httplib::Server& server, const std::vector<std::unique_ptr<Tool>>& tools);

@@ -1,12 +1,14 @@
-// The real engine executable, started through the child-process facility and reached over HTTP
-// on the loopback address. Each test gives its engine a port of its own (TARVELA_SIDECAR_PORT).
+// The real engine executable reached over HTTP on the loopback address.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -15,92 +17,72 @@
 #include <stdexcept>
 #include <vector>
 
-#include "child_process/child_process.hpp"
+#include "engine_process.hpp"
 #include "server/engine_server.hpp"
 
 namespace {
 
-using shell::child_process::CommandEvent;
+using engine_test::CommandEvent;
+using engine_test::Engine;
+using engine_test::kListeningPrefix;
+using engine_test::read_file;
+using engine_test::start;
+using engine_test::start_listening;
 
-// A port no other program can take while this test process runs: the socket that found it stays
-// bound, not listening, with SO_REUSEADDR. The engine (which sets SO_REUSEADDR too) may still
-// listen on it; anything else binding it, or asking the system for a free port, is kept off.
-int free_port() {
-    struct HeldSocket {
-        int fd;
-        ~HeldSocket() { ::close(fd); }
-    };
-    static std::vector<std::unique_ptr<HeldSocket>> held;  // for the life of the test process
-    auto socket = std::make_unique<HeldSocket>(HeldSocket{::socket(AF_INET, SOCK_STREAM, 0)});
-    int yes = 1;
-    ::setsockopt(socket->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+struct RawAnswer {
+    int status = 0;  // 0: no answer before the connection closed
+    std::string text;
+};
+
+// One request written as given (a foreign Host, no Host, a length it never sends), read until its
+// answer is complete: the connection may stay open after it, waiting for the rest of a body.
+RawAnswer raw_request(int port, const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket");
+    timeval timeout{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(socket->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        throw std::runtime_error("no free loopback port");
-    socklen_t len = sizeof addr;
-    ::getsockname(socket->fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    held.push_back(std::move(socket));
-    return ntohs(addr.sin_port);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        throw std::runtime_error("connect");
+    }
+    (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    RawAnswer answer;
+    const auto complete = [&answer] {
+        const auto end = answer.text.find("\r\n\r\n");
+        if (end == std::string::npos) return false;
+        const auto length_at = answer.text.find("Content-Length: ");
+        if (length_at == std::string::npos || length_at > end) return true;
+        return answer.text.size() >= end + 4 + std::stoul(answer.text.substr(length_at + 16));
+    };
+    char buffer[4096];
+    for (ssize_t n; !complete() && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (answer.text.starts_with("HTTP/1.1 ")) answer.status = std::stoi(answer.text.substr(9, 3));
+    return answer;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+std::string body_of(const RawAnswer& answer) {
+    auto end = answer.text.find("\r\n\r\n");
+    return end == std::string::npos ? "" : answer.text.substr(end + 4);
 }
 
-struct Engine {
-    explicit Engine(shell::child_process::Spawned s) : spawned(std::move(s)) {}
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
-    shell::child_process::Spawned spawned;
-    std::vector<CommandEvent> seen;
-
-    // Reads events until a line containing `text` arrives (true) or the stream ends (false).
-    bool wait_for_line(const std::string& text) {
-        while (auto event = spawned.events.recv()) {
-            seen.push_back(*event);
-            if ((event->kind == CommandEvent::Kind::Stdout || event->kind == CommandEvent::Kind::Stderr) &&
-                event->data.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-    std::optional<CommandEvent> termination() {
-        while (auto event = spawned.events.recv()) {
-            seen.push_back(*event);
-            if (event->kind == CommandEvent::Kind::Terminated) return event;
-        }
-        return std::nullopt;
-    }
-    ~Engine() {
-        (void)spawned.child->kill();
-        while (spawned.events.recv()) {
-        }
-    }
-};
-
-std::unique_ptr<Engine> start(int port, shell::child_process::Command command = {IFC_SIDECAR_BIN, {}}) {
-    ::setenv("TARVELA_SIDECAR_PORT", std::to_string(port).c_str(), 1);
-    auto spawned = shell::child_process::spawn(command);
-    ::unsetenv("TARVELA_SIDECAR_PORT");
-    if (!spawned) throw std::runtime_error(spawned.error().message);
-    return std::make_unique<Engine>(std::move(*spawned));
-}
-
-std::string listening_line(int port) {
-    return "ifc-sidecar listening on http://127.0.0.1:" + std::to_string(port) + "\n";
+std::string stderr_of(const Engine& engine) {
+    std::string text;
+    for (const auto& e : engine.seen)
+        if (e.kind == CommandEvent::Kind::Stderr) text += e.data;
+    return text;
 }
 
 TEST(EngineProcess, ServesHealthAndFrameablePagesAndLogsEachRequest) {
-    int port = free_port();
-    auto engine = start(port);
-    ASSERT_TRUE(engine->wait_for_line("listening"));
-    EXPECT_EQ(engine->seen.back().data, listening_line(port));
+    auto engine = start_listening();
+    const int port = engine->port;
+    EXPECT_EQ(engine->seen.back().data, std::string(kListeningPrefix) + std::to_string(port) + "\n");
+    EXPECT_GT(port, 0);
 
     httplib::Client client("127.0.0.1", port);
     auto health = client.Get("/health");
@@ -133,9 +115,8 @@ TEST(EngineProcess, ServesHealthAndFrameablePagesAndLogsEachRequest) {
 }
 
 TEST(EngineProcess, ListensOnLoopbackOnly) {
-    int port = free_port();
-    auto engine = start(port);
-    ASSERT_TRUE(engine->wait_for_line("listening"));
+    auto engine = start_listening();
+    const int port = engine->port;
     // /proc/net/tcp lists sockets as address:port in hex; state 0A is LISTEN.
     std::istringstream table(read_file("/proc/net/tcp") + read_file("/proc/net/tcp6"));
     char hex_port[8];
@@ -151,10 +132,9 @@ TEST(EngineProcess, ListensOnLoopbackOnly) {
 }
 
 TEST(EngineProcess, SecondEngineOnTheSamePortFailsClearly) {
-    int port = free_port();
-    auto first = start(port);
-    ASSERT_TRUE(first->wait_for_line("listening"));
-    auto second = start(port);
+    auto first = start_listening();
+    const int port = first->port;
+    auto second = start(std::to_string(port));
     auto end = second->termination();
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, 1);
@@ -179,9 +159,8 @@ TEST(EngineProcess, RunsWhetherItsInputIsOpenOrClosed) {
         {"at end of file", {"/bin/sh", {"-c", "exec \"$0\" </dev/null", IFC_SIDECAR_BIN}}},
     };
     for (const auto& c : cases) {
-        int port = free_port();
-        auto engine = start(port, c.command);
-        ASSERT_TRUE(engine->wait_for_line("listening")) << c.name;
+        auto engine = start_listening(c.command);
+        const int port = engine->port;
         // Long enough for an engine that reads its input to have noticed it.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         auto health = httplib::Client("127.0.0.1", port).Get("/health");
@@ -191,10 +170,8 @@ TEST(EngineProcess, RunsWhetherItsInputIsOpenOrClosed) {
 }
 
 TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
-    int port = free_port();
-    auto engine = start(port);
-    ASSERT_TRUE(engine->wait_for_line("listening"));
-    httplib::Client client("127.0.0.1", port);
+    auto engine = start_listening();
+    httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
     auto answer =
         client.Post("/quenda/revision", read_file(TARVELA_SAMPLES_DIR "/Ifc2x3_Duplex_Architecture.ifc"),
@@ -226,10 +203,8 @@ TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
 }
 
 TEST(EngineProcess, OstrinoAnswersTheDocumentAsAnAttachment) {
-    int port = free_port();
-    auto engine = start(port);
-    ASSERT_TRUE(engine->wait_for_line("listening"));
-    httplib::Client client("127.0.0.1", port);
+    auto engine = start_listening();
+    httplib::Client client("127.0.0.1", engine->port);
     httplib::Params form{{"title", "Muros & <fachadas>"},
                          {"ifcVersion", "IFC4"},
                          {"entity", "IfcWall"},
@@ -249,11 +224,139 @@ TEST(EngineProcess, OstrinoAnswersTheDocumentAsAnAttachment) {
     EXPECT_EQ(refused->body, "Falta el campo «Entidad».");
 }
 
+TEST(EngineProcess, AnswersOnlyRequestsForItselfFromItsOwnPages) {
+    auto engine = start_listening();
+    const std::string own = "127.0.0.1:" + std::to_string(engine->port);
+    const std::string other_port =
+        "127.0.0.1:" + std::to_string(engine->port == 65535 ? 1 : engine->port + 1);
+    const std::string form = "title=t&ifcVersion=IFC4&entity=IfcWall&propertySet=P&property=p";
+    const auto get = [](const std::string& host_line) {
+        return "GET /health HTTP/1.1\r\n" + host_line + "Connection: close\r\n\r\n";
+    };
+    const auto post = [&](const std::string& origin_line) {
+        return "POST /ostrino/ids HTTP/1.1\r\nHost: " + own + "\r\n" + origin_line +
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        // What the Shell page's frames send: the engine's address as the tool's URL names it.
+        {"own address", get("Host: " + own + "\r\n"), 200},
+        {"localhost", get("Host: localhost:" + std::to_string(engine->port) + "\r\n"), 200},
+        {"localhost in capitals", get("Host: LocalHost:" + std::to_string(engine->port) + "\r\n"), 200},
+        {"a name rebound to loopback",
+         get("Host: tools.example.com:" + std::to_string(engine->port) + "\r\n"), 403},
+        {"no port", get("Host: 127.0.0.1\r\n"), 403},
+        {"another port", get("Host: " + other_port + "\r\n"), 403},
+        {"no Host", "GET /health HTTP/1.0\r\n\r\n", 403},
+        {"tool page under a foreign name",
+         "GET /quenda/ HTTP/1.1\r\nHost: evil.test\r\nConnection: close\r\n\r\n", 403},
+        // The tool pages post to their own origin; nothing else may post.
+        {"post from the tool's own page", post("Origin: http://" + own + "\r\n"), 200},
+        {"post from localhost", post("Origin: http://localhost:" + std::to_string(engine->port) + "\r\n"),
+         200},
+        {"post from a client without Origin", post(""), 200},
+        {"post from a web site", post("Origin: https://evil.test\r\n"), 403},
+        {"post from an opaque origin", post("Origin: null\r\n"), 403},
+        {"post from the Shell page", post("Origin: app://localhost\r\n"), 403},
+        {"post from another loopback port", post("Origin: http://" + other_port + "\r\n"), 403},
+        {"post over https", post("Origin: https://" + own + "\r\n"), 403},
+        // A body must announce its length, or the size limit would not hold while it is read.
+        {"chunked upload",
+         "POST /quenda/revision HTTP/1.1\r\nHost: " + own +
+             "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nISO\r\n0\r\n\r\n",
+         411},
+        {"upload of unannounced length",
+         "POST /quenda/revision HTTP/1.1\r\nHost: " + own + "\r\n\r\nISO-10303-21;", 411},
+        // Refused before its body is read: the length is never sent.
+        {"cross-origin upload",
+         "POST /quenda/revision HTTP/1.1\r\nHost: " + own +
+             "\r\nOrigin: https://evil.test\r\nContent-Length: 900000000\r\n\r\nISO",
+         403},
+    };
+    for (const auto& c : cases) {
+        auto answer = raw_request(engine->port, c.request);
+        EXPECT_EQ(answer.status, c.status) << c.name << "\n" << answer.text;
+        const std::string refusal_text =
+            c.status == 403
+                ? "Solicitud rechazada: este servicio solo atiende a las páginas de Tarvela Desktop."
+            : c.status == 411 ? "Solicitud rechazada: falta la longitud del contenido."
+                              : "";
+        if (!refusal_text.empty()) {
+            EXPECT_EQ(body_of(answer), refusal_text) << c.name;
+        }
+    }
+    ASSERT_TRUE(
+        engine->wait_for_line("refused POST /quenda/revision: cross-origin request from https://evil.test"));
+    EXPECT_NE(stderr_of(*engine).find("ifc-sidecar: refused GET /health: Host tools.example.com:"),
+              std::string::npos);
+}
+
+TEST(EngineProcess, AnswersEachFaultWithAClearText) {
+    auto engine = start_listening();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(engine->port) + "\r\n";
+    const auto upload = [&](const std::string& body) {
+        return "POST /quenda/revision HTTP/1.1\r\n" + host +
+               "Content-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    };
+    const auto model = [](const std::string& schema) {
+        return "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('" + schema +
+               "'));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"empty body", upload(""), 400, R"({"error":"No se recibió ningún archivo."})"},
+        {"unsupported schema", upload(model("IFC5")), 422,
+         R"({"error":"Esquema no admitido: «IFC5». Se admiten IFC2X3, IFC4 e IFC4X3."})"},
+        // Bytes of the file that are not UTF-8 reach the answer as U+FFFD, so it stays JSON.
+        {"error text with bytes that are not UTF-8", upload(model("IFC\xff\xfe")), 422,
+         "{\"error\":\"Esquema no admitido: «IFC\xef\xbf\xbd\xef\xbf\xbd». Se admiten IFC2X3, IFC4 e "
+         "IFC4X3.\"}"},
+        {"unknown path", "GET /nada HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", 404, "No encontrado"},
+        {"unknown tool path",
+         "POST /quenda/otra HTTP/1.1\r\n" + host + "Content-Length: 0\r\nConnection: close\r\n\r\n", 404,
+         "No encontrado"},
+        // Over the limit by its announced length: refused without reading a byte of it.
+        {"oversized body", "POST /quenda/revision HTTP/1.1\r\n" + host + "Content-Length: 1073741825\r\n\r\n",
+         413, "El archivo es demasiado grande."},
+    };
+    for (const auto& c : cases) {
+        auto answer = raw_request(engine->port, c.request);
+        EXPECT_EQ(answer.status, c.status) << c.name << "\n" << answer.text;
+        EXPECT_EQ(body_of(answer), c.body) << c.name;
+    }
+    auto health = httplib::Client("127.0.0.1", engine->port).Get("/health");  // still serving
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+}
+
+TEST(EngineProcess, RefusesAPortSettingThatIsNotAPort) {
+    for (const char* setting : {"abc", "65536", "-1"}) {
+        auto engine = start(setting);
+        auto end = engine->termination();
+        ASSERT_TRUE(end) << setting;
+        EXPECT_EQ(end->code, 1) << setting;
+        EXPECT_EQ(stderr_of(*engine),
+                  std::string("ifc-sidecar: TARVELA_SIDECAR_PORT is not a port number: ") + setting + "\n");
+    }
+}
+
 TEST(EngineProcess, PortOverrideIsReadOnlyAsAPortNumber) {
     EXPECT_EQ(ifc_sidecar::listen_port(nullptr), 47821);
     EXPECT_EQ(ifc_sidecar::listen_port(""), 47821);
     EXPECT_EQ(ifc_sidecar::listen_port("8080"), 8080);
-    for (const char* bad : {"0", "65536", "80x", "-1", " 80"})
+    EXPECT_EQ(ifc_sidecar::listen_port("0"), 0);  // any free port
+    for (const char* bad : {"65536", "80x", "-1", " 80", "0x50"})
         EXPECT_EQ(ifc_sidecar::listen_port(bad), std::nullopt) << bad;
 }
 
@@ -270,10 +373,8 @@ httplib::MultipartFormDataItems check_form(const std::string& model, const std::
 }  // namespace
 
 TEST(EngineProcess, QuendaChecksAModelAgainstIdsAndRefusesBadInput) {
-    int port = free_port();
-    auto engine = start(port);
-    ASSERT_TRUE(engine->wait_for_line("listening"));
-    httplib::Client client("127.0.0.1", port);
+    auto engine = start_listening();
+    httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
     const std::string cases =
         IDS_TESTCASES_DIR "/property/fail-specifying_a_value_fails_against_different_values";
