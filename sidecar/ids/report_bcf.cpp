@@ -5,37 +5,12 @@
 #include <random>
 #include <stdexcept>
 
+#include "ids/markup_escape.hpp"
 #include "ids/report.hpp"
 
 namespace ifc_sidecar::ids {
 
 namespace {
-
-std::string xml_escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string new_guid(std::mt19937_64& random) {
     std::uint64_t high = random(), low = random();
@@ -87,9 +62,9 @@ std::string to_bcf(const ModelReport& report) {
             std::string markup =
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup>\n  <Topic Guid=\"" + topic +
                 "\" TopicType=\"Error\" TopicStatus=\"Open\">\n    <Title>" +
-                xml_escape("IDS: " + spec.name) + "</Title>\n    <CreationDate>" + date +
+                escape_markup("IDS: " + spec.name) + "</Title>\n    <CreationDate>" + date +
                 "</CreationDate>\n    <CreationAuthor>Tarvela Desktop</CreationAuthor>\n    <Description>" +
-                xml_escape(description) + "</Description>\n  </Topic>\n";
+                escape_markup(description) + "</Description>\n  </Topic>\n";
             std::string viewpoint_guid = new_guid(random);
             markup += "  <Viewpoints Guid=\"" + viewpoint_guid +
                       "\">\n    <Viewpoint>viewpoint.bcfv</Viewpoint>\n  </Viewpoints>\n</Markup>\n";
@@ -99,7 +74,7 @@ std::string to_bcf(const ModelReport& report) {
             for (const auto& f : spec.failures) {
                 if (f.global_id.empty() || (!seen.empty() && seen.back() == f.global_id)) continue;
                 seen.push_back(f.global_id);
-                viewpoint += "      <Component IfcGuid=\"" + xml_escape(f.global_id) + "\"/>\n";
+                viewpoint += "      <Component IfcGuid=\"" + escape_markup(f.global_id) + "\"/>\n";
             }
             viewpoint +=
                 "    </Selection>\n    <Visibility DefaultVisibility=\"true\"/>\n  "

@@ -1,35 +1,9 @@
+#include "ids/markup_escape.hpp"
 #include "ids/report.hpp"
 
 namespace ifc_sidecar::ids {
 
 namespace {
-
-std::string escape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 constexpr std::string_view kStyle = R"css(
 body { font-family: "DM Sans", sans-serif; background: #0b1a33; color: #eef2fb; margin: 0; padding: 32px 40px; line-height: 1.5; }
@@ -54,9 +28,10 @@ std::string to_html(const ModelReport& report) {
     auto json = to_json(report);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"UTF-8\">\n<title>Informe IDS · " +
-        escape(report.model_file) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+        escape_markup(report.model_file) + "</title>\n<style>" + std::string(kStyle) +
+        "</style>\n</head>\n<body>\n";
     html += "<h1>Informe de comprobación IDS</h1>\n<p class=\"muted\">Modelo <strong>" +
-            escape(report.model_file) + "</strong> (" + escape(report.schema) + ")</p>\n";
+            escape_markup(report.model_file) + "</strong> (" + escape_markup(report.schema) + ")</p>\n";
     const auto& summary = json["summary"];
     html += "<div class=\"figures\">";
     html += "<div class=\"figure\"><strong id=\"total-specifications\">" +
@@ -69,23 +44,23 @@ std::string to_html(const ModelReport& report) {
     html += "</div>\n";
     for (const auto& document : report.documents) {
         html += "<h2>" +
-                escape(document.report.ids_title.empty() ? document.file : document.report.ids_title) +
-                " <span class=\"muted\">(" + escape(document.file) + ")</span></h2>\n";
+                escape_markup(document.report.ids_title.empty() ? document.file : document.report.ids_title) +
+                " <span class=\"muted\">(" + escape_markup(document.file) + ")</span></h2>\n";
         for (const auto& spec : document.report.specifications) {
             bool passed = spec.status == SpecificationStatus::Passed;
             html += "<section class=\"spec\" data-status=\"" + std::string(passed ? "passed" : "failed") +
                     "\">\n";
-            html += "<h3>" + escape(spec.name) + " <span class=\"status " + (passed ? "passed" : "failed") +
-                    "\">" + status_word(spec.status) + "</span></h3>\n";
-            if (!spec.description.empty()) html += "<p>" + escape(spec.description) + "</p>\n";
-            html += "<p class=\"muted\">Se aplica a " + escape(spec.applicability) + " · especificación " +
-                    escape(spec.cardinality) + "</p>\n";
+            html += "<h3>" + escape_markup(spec.name) + " <span class=\"status " +
+                    (passed ? "passed" : "failed") + "\">" + status_word(spec.status) + "</span></h3>\n";
+            if (!spec.description.empty()) html += "<p>" + escape_markup(spec.description) + "</p>\n";
+            html += "<p class=\"muted\">Se aplica a " + escape_markup(spec.applicability) +
+                    " · especificación " + escape_markup(spec.cardinality) + "</p>\n";
             html += "<p>Aplicables: <strong class=\"applicable\">" + std::to_string(spec.applicable) +
                     "</strong> · cumplen: <strong class=\"passed\">" + std::to_string(spec.passed) +
                     "</strong> · no cumplen: <strong class=\"failed\">" + std::to_string(spec.failed) +
                     "</strong></p>\n";
             if (!spec.status_reason.empty())
-                html += "<p class=\"muted\">" + escape(spec.status_reason) + "</p>\n";
+                html += "<p class=\"muted\">" + escape_markup(spec.status_reason) + "</p>\n";
             if (!spec.failures.empty()) {
                 html +=
                     "<table><thead><tr><th>GlobalId</th><th>Clase</th><th>Nombre</th><th>Requisito</"
@@ -93,9 +68,10 @@ std::string to_html(const ModelReport& report) {
                     "</tr></thead><tbody>\n";
                 for (std::size_t i = 0; i < spec.failures.size() && i < kMaxListedFailures; ++i) {
                     const auto& f = spec.failures[i];
-                    html += "<tr><td>" + escape(f.global_id) + "</td><td>" + escape(f.ifc_class) +
-                            "</td><td>" + escape(f.name) + "</td><td>" + escape(f.requirement) + "</td><td>" +
-                            escape(f.reason) + "</td></tr>\n";
+                    html += "<tr><td>" + escape_markup(f.global_id) + "</td><td>" +
+                            escape_markup(f.ifc_class) + "</td><td>" + escape_markup(f.name) + "</td><td>" +
+                            escape_markup(f.requirement) + "</td><td>" + escape_markup(f.reason) +
+                            "</td></tr>\n";
                 }
                 html += "</tbody></table>\n";
                 if (spec.failures.size() > kMaxListedFailures)
