@@ -14,6 +14,14 @@ export const DETAIL_SETTINGS = {
     HasPropertySets: { attributes: true, relations: true },
     HasAssociations: { attributes: true, relations: true },
     AssociatedTo: { attributes: false, relations: false },
+    // The material definitions reach their layers, constituents and materials through these.
+    ForLayerSet: { attributes: true, relations: true },
+    ForProfileSet: { attributes: true, relations: true },
+    MaterialLayers: { attributes: true, relations: true },
+    MaterialConstituents: { attributes: true, relations: true },
+    MaterialProfiles: { attributes: true, relations: true },
+    Materials: { attributes: true, relations: true },
+    Material: { attributes: true, relations: false },
   },
 };
 
