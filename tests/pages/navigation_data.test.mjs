@@ -33,8 +33,8 @@ test("model tree", async (t) => {
     const building = project.children[0].children[0];
     assert.deepEqual(building.children.map(label), ["10", "20"]);
     const [ground, first] = building.children;
-    assert.deepEqual(ground.children.map(label), ["IFCWALL(2)", "IFCCURTAINWALL(3)"]);
-    assert.deepEqual(first.children.map(label), ["IFCSLAB(1)", "IFCSPACE(2)"]);
+    assert.deepEqual(ground.children.map(label), ["IFCWALL(2)", "IFCCURTAINWALL(1)"]);
+    assert.deepEqual(first.children.map(label), ["IFCSLAB(1)", "IFCSPACE(1)"]);
     assert.equal(tree.root.count, 13);
     assert.equal(tree.index.get(111).category, "IFCPLATE");
     assert.equal(tree.index.get(10).category, "IFCBUILDINGSTOREY");
@@ -53,7 +53,7 @@ test("model tree", async (t) => {
     const rows = visibleRows([tree.root], expanded).map((r) => [label(r.node), r.level, r.posinset, r.setsize]);
     assert.deepEqual(rows, [
       ["casa.ifc", 1, 1, 1], ["1", 2, 1, 1], ["2", 3, 1, 1], ["3", 4, 1, 1],
-      ["10", 5, 1, 2], ["IFCWALL(2)", 6, 1, 2], ["100", 7, 1, 2], ["101", 7, 2, 2], ["IFCCURTAINWALL(3)", 6, 2, 2],
+      ["10", 5, 1, 2], ["IFCWALL(2)", 6, 1, 2], ["100", 7, 1, 2], ["101", 7, 2, 2], ["IFCCURTAINWALL(1)", 6, 2, 2],
       ["20", 5, 2, 2],
     ]);
   });

@@ -55,11 +55,12 @@ export function buildModelTree(modelKey, label, spatial) {
   return { root, index };
 }
 
-// A node's count is the number of items at and below it, itself included when it is one.
+// A class group counts its elements; any other node the items at and below it, itself
+// included when it is one.
 function countItems(node) {
   let count = node.kind === "item" ? 1 : 0;
   for (const child of node.children) count += countItems(child);
-  node.count = count;
+  node.count = node.kind === "group" ? node.children.length : count;
   return count;
 }
 

@@ -42,7 +42,9 @@ export class Visibility {
       set.clear();
       const kept = new Set(ids);
       for (const id of entry.tree.index.keys()) if (!kept.has(id)) set.add(id);
-      await entry.model.setVisible(undefined, false);
+      const shown = await entry.model.getItemsByVisibility(true);
+      const hide = shown.filter((id) => !kept.has(id));
+      if (hide.length > 0) await entry.model.setVisible(hide, false);
       if (ids.length > 0) await entry.model.setVisible(ids, true);
     }
     await this.refresh();
