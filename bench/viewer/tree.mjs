@@ -3,8 +3,9 @@
 //     (default 50,000 in 10 storeys and 25 classes): build time, rows drawn with every storey
 //     open, and the heap the trees hold.
 //  2. In Debian's Chromium with no network, for each model given (default: the largest sample
-//     in the repository): time from "cargado." to the model's rows in the open "Estructura"
-//     panel, the page's JS heap after, and the browser's peak memory (PSS, all processes).
+//     in the repository): the time the open "Estructura" panel takes to take the model in (its
+//     structure from the worker, the tree, the containers' names), the page's JS heap after, and
+//     the browser's peak memory over the load (PSS, all processes).
 // Usage: TARVELA_VIEWER_DIST=<build>/viewer-dist node --expose-gc bench/viewer/tree.mjs [--elements N] [--runs N] [files...]
 import { statSync } from "node:fs";
 import path from "node:path";
@@ -88,13 +89,14 @@ for (const file of files) {
       await viewer.choose(file);
       const end = await viewer.loadEnd(name, 600000);
       if (end !== `${name} cargado.`) throw new Error(end);
-      const ms = await viewer.page.evaluate(async (label) => {
-        const start = performance.now();
-        while (![...document.querySelectorAll("#structure-panel .structure-label")].some((l) => l.textContent === label)) {
-          await new Promise((r) => requestAnimationFrame(r));
-        }
-        return performance.now() - start;
-      }, name);
+      // The panel's own measure: structure fetched from the worker, tree built, container names
+      // fetched, first rows drawn.
+      const handle = await viewer.page.waitForFunction(
+        (label) => performance.getEntriesByName(`estructura ${label}`)[0]?.duration,
+        name,
+        { timeout: 600000 },
+      );
+      const ms = await handle.jsonValue();
       const heap = await viewer.page.evaluate(() => performance.memory?.usedJSHeapSize ?? 0);
       const items = await viewer.page.evaluate(() => Number(document.querySelector("#structure-panel .structure-count")?.textContent));
       results.push({ ms, heap, peak: stop(), items });
@@ -104,8 +106,8 @@ for (const file of files) {
   }
   const size = (statSync(file).size / 2 ** 20).toFixed(1);
   console.log(
-    `${name} (${size} MB, ${results[0].items} items in its tree): rows shown ${median(results.map((r) => r.ms)).toFixed(0)} ms ` +
-    `after "cargado." (runs ${results.map((r) => r.ms.toFixed(0)).join(", ")}); page JS heap ${mib(median(results.map((r) => r.heap)))} MiB; ` +
+    `${name} (${size} MB, ${results[0].items} items in its tree): tree taken in ${median(results.map((r) => r.ms)).toFixed(0)} ms ` +
+    `(runs ${results.map((r) => r.ms.toFixed(0)).join(", ")}); page JS heap ${mib(median(results.map((r) => r.heap)))} MiB; ` +
     `browser peak PSS ${mib(median(results.map((r) => r.peak)))} MiB`,
   );
 }

@@ -73,6 +73,8 @@ export class StructurePanel {
     for (const model of models) {
       if (known.has(model)) continue;
       const key = this.nextKey++;
+      // Timed for the benchmark (bench/viewer/tree.mjs reads the measure).
+      const started = performance.now();
       const spatial = await model.getSpatialStructure();
       const tree = buildModelTree(key, model.modelId, spatial);
       this.entries.set(key, { key, model, label: model.modelId, tree });
@@ -82,6 +84,7 @@ export class StructurePanel {
       const containers = [...tree.index.values()].filter((n) => isContainer(n.category));
       await this.fetchNames(key, containers.map((n) => n.localId));
       for (const node of containers) if (node.category !== "IFCBUILDINGSTOREY") this.expanded.add(node.id);
+      performance.measure(`estructura ${model.modelId}`, { start: started });
     }
     for (const [key, entry] of this.entries) {
       if (!models.includes(entry.model)) this.forget(key);
