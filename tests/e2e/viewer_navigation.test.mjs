@@ -13,7 +13,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 
-const expr = (css) => `document.querySelector(${JSON.stringify(css)})?.textContent ?? null`;
+const expr = (css) => `(document.querySelector(${JSON.stringify(css)})?.textContent ?? null)`;
 const text = (css) => `return ${expr(css)}`;
 const TITLE = ".panel-header h3";
 const SELECTED = '#structure-panel [role="treeitem"][aria-selected="true"]';
@@ -26,7 +26,7 @@ test("an element chosen in the model tree is described, and once hidden is not p
     assert.equal(await app.loadInViewer(HOUSE), "Ifc4_SampleHouse.ifc cargado.");
 
     await (await session.find("#structure-toggle")).click();
-    await session.waitFor(`return document.querySelector("#structure-panel").hidden === false && ${text("#structure-panel .structure-label")} !== null`);
+    await session.waitFor(`return document.querySelector("#structure-panel").hidden === false && ${expr("#structure-panel .structure-label")} !== null`);
 
     // What the framing leaves at the centre of the 3D area is the element this test works on.
     const canvas = await session.find("#viewer-container canvas");
