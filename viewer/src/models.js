@@ -24,6 +24,8 @@ export class ModelLoader {
     this.manager = null;
     this.managerPromise = null;
     this.models = [];
+    // The file name each model was loaded from: model ids are unique per load, names need not be.
+    this.names = new Map();
     // Space elements of each loaded model, hidden unless the user shows them.
     this.spaces = new Map();
     this.spacesShown = false;
@@ -144,16 +146,42 @@ export class ModelLoader {
     const { IFCSPACE: spaces = [] } = await model.getItemsOfCategories([/^IFCSPACE$/]);
     if (spaces.length > 0 && !this.spacesShown) await model.setVisible(spaces, false);
     this.spaces.set(model, spaces);
+    this.names.set(model, name);
     this.world.scene.three.add(model.object);
     this.models.push(model);
     await manager.update(true);
     return model;
   }
 
-  async showSpaces(shown) {
+  // The name of the file the model was loaded from.
+  nameOf(model) {
+    return this.names.get(model) ?? model.modelId;
+  }
+
+  // Takes a loaded model out of the world and frees what the kit holds for it.
+  async remove(model) {
+    const at = this.models.indexOf(model);
+    if (at < 0) return;
+    this.models.splice(at, 1);
+    this.spaces.delete(model);
+    this.names.delete(model);
+    model.object.removeFromParent();
+    await this.manager?.disposeModel(model.modelId);
+    await this.manager?.update(true);
+  }
+
+  // The model's spaces that the "Espacios" toggle keeps out of view right now.
+  hiddenSpaces(model) {
+    return this.spacesShown ? [] : this.spaces.get(model) ?? [];
+  }
+
+  // `keepHidden(model)` gives the ids (a Set) the user hid otherwise: showing spaces leaves them be.
+  async showSpaces(shown, keepHidden = () => null) {
     this.spacesShown = shown;
     for (const [model, spaces] of this.spaces) {
-      if (spaces.length > 0) await model.setVisible(spaces, shown);
+      const hidden = shown ? keepHidden(model) : null;
+      const ids = hidden ? spaces.filter((id) => !hidden.has(id)) : spaces;
+      if (ids.length > 0) await model.setVisible(ids, shown);
     }
     await this.manager?.update(true);
   }
