@@ -45,3 +45,22 @@ export function classCount(entities, type) {
   for (const e of entities.values()) if (e.type === type) n++;
   return n;
 }
+
+// Whether the element with this GlobalId has property sets of its own in the file (an element
+// aggregated into another, a roof's slab say, may have none: its whole carries them).
+export function hasOwnPropertySets(entities, globalId) {
+  let element = null;
+  for (const [id, e] of entities) {
+    if (e.args.startsWith(`'${globalId}'`)) {
+      element = id;
+      break;
+    }
+  }
+  if (element === null) throw new Error(`no element ${globalId} in the file`);
+  for (const e of entities.values()) {
+    if (e.type !== "IFCRELDEFINESBYPROPERTIES") continue;
+    const m = /\(([^()]*)\)\s*,\s*#\d+\s*$/.exec(e.args);
+    if (m && refs(m[1]).includes(element)) return true;
+  }
+  return false;
+}
