@@ -1,6 +1,6 @@
 // Spaces in the built viewer, in Chromium with no network: hidden after a load and never picked
 // while hidden (a click goes through to the element behind), shown and picked again with the
-// "Espacios" toggle.
+// "Espacios" toggle, and left hidden by the tree's "Mostrar todo".
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
@@ -43,5 +43,12 @@ test("spaces stay out of the way until the toggle shows them", { skip: existsSyn
   await viewer.page.click("#spaces-toggle");
   assert.equal(await pressed(), "false");
   assert.equal(await categoryAtCentre(), behind, "hidden again, the click goes through once more");
+
+  // "Mostrar todo" in the tree brings back what the user hid, not what the toggle hides.
+  await viewer.page.click("#structure-toggle");
+  await viewer.page.click('#structure-panel button:text-is("Mostrar todo")');
+  await viewer.page.click("#structure-toggle");
+  assert.equal(await pressed(), "false");
+  assert.equal(await categoryAtCentre(), behind, "after Mostrar todo the spaces are still hidden");
   assert.deepEqual(viewer.pageErrors, []);
 });
