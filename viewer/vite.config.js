@@ -20,10 +20,19 @@ function webIfcWasm() {
   };
 }
 
+// The kits' versions name the conversion that produced a kept model (see importer-settings.js).
+const kitVersion = (name) =>
+  JSON.parse(readFileSync(new URL(`./node_modules/${name}/package.json`, import.meta.url), "utf8")).version;
+
 export default defineConfig({
   // The document is served from a folder of the asset origin and must find its files relatively.
   base: "./",
   plugins: [webIfcWasm()],
+  define: {
+    __KIT_VERSIONS__: JSON.stringify({ fragments: kitVersion("@thatopen/fragments"), webIfc: kitVersion("web-ifc") }),
+  },
+  // The conversion worker imports the kits as modules and shares chunks with the page.
+  worker: { format: "es" },
   build: {
     // The 3D kits make one large bundle by nature; the warning tells nothing here.
     chunkSizeWarningLimit: 8000,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/binary_call.hpp"
+
 namespace shell::detail {
 
 namespace {
@@ -68,7 +70,8 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
 
     auto target = parse_path(request.path);
     if (!target) return refuse(not_found(request.path));
-    const std::string name = target->facility.empty() ? target->command : target->facility + ":" + target->command;
+    const std::string name =
+        target->facility.empty() ? target->command : target->facility + ":" + target->command;
 
     CallerInfo caller{*request.origin, request.window_label, request.referrer, request.window_label};
     AppHandle app(core);
@@ -87,9 +90,20 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
         auto commands = (*facility)->commands();
         if (std::find(commands.begin(), commands.end(), target->command) == commands.end())
             return refuse(not_found(name));
-        auto decision = check_access(core->access, target->facility, target->command, caller, core->asset_origin);
+        auto decision =
+            check_access(core->access, target->facility, target->command, caller, core->asset_origin);
         if (!decision.allowed) return refuse(make_error("refused", decision.refusal));
 
+        // A binary call carries its JSON arguments in front of its bytes, which travel on with
+        // the responder of a channel that can carry them.
+        if (is_binary_call(request.body)) {
+            auto binary = std::dynamic_pointer_cast<BinaryResponder>(responder);
+            if (!binary) return refuse(make_error("unsupported", "this channel does not carry bytes"));
+            auto split = split_binary_call(std::move(request.body));
+            if (!split) return refuse(split.error());
+            request.body = std::move(split->arguments);
+            binary->set_payload(std::move(split->payload));
+        }
         auto args = parse_arguments(request.body, name);
         if (!args) return refuse(args.error());
         log_run();

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { ViewerPage } from "./lib/viewer-page.mjs";
+import { hasOwnPropertySets, readEntities } from "./lib/step-counts.mjs";
 
 const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", import.meta.url).pathname;
 const FILES = ["Ifc4_SampleHouse.ifc", "Ifc2x3_Duplex_Architecture.ifc"];
@@ -34,7 +35,16 @@ test("sample models load side by side and can be picked", { skip: missing.length
       assert.match(panel.guid, /^GlobalId: [0-9A-Za-z_$]{22}$/);
       assert.ok(panel.title.length > 0);
       assert.equal(panel.sections[0].title, "Atributos");
-      assert.ok(panel.sections.length > 1, "property sets are listed");
+      // Spaces are hidden after a load, so the click lands on what is behind them, which may
+      // carry no property sets of its own: the file says whether the panel must list some.
+      assert.notEqual(panel.category, "IFCSPACE");
+      const guid = panel.guid.slice("GlobalId: ".length);
+      // The models lie side by side: the element may come from any file loaded so far.
+      const loaded = FILES.slice(0, FILES.indexOf(name) + 1).map((f) => readEntities(path.join(SAMPLES, f)));
+      const holder = loaded.find((entities) => [...entities.values()].some((e) => e.args.startsWith(`'${guid}'`)));
+      assert.ok(holder, `element ${guid} comes from a loaded file`);
+      const owns = hasOwnPropertySets(holder, guid);
+      assert.equal(panel.sections.length > 1, owns, `property sets listed as the file has them (${guid})`);
       for (const s of panel.sections) assert.ok(s.rows.length > 0, `section ${s.title} has rows`);
     });
   }

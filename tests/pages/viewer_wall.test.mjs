@@ -139,15 +139,8 @@ test("the viewer loads and picks offline", async (t) => {
     assert.deepEqual(await viewer.statusLog(), [
       "Procesando wall.ifc...", "wall.ifc cargado.", "Procesando wall.ifc...", "wall.ifc cargado.",
     ]);
-    // Under a heavily loaded machine the first raycast right after a same-name load has been seen
-    // to find nothing once (the kit moves the name over to the new model in its workers); a
-    // later click must find the wall.
-    let panel;
-    for (let attempt = 0; attempt < 3; attempt++) {
-      ({ panel } = await pickAt(await viewer.centre()));
-      if (panel.title !== null) break;
-      await viewer.page.waitForTimeout(1000);
-    }
+    // Both models stay pickable: the first click after the second load finds the wall.
+    const { panel } = await pickAt(await viewer.centre());
     assert.deepEqual(panel, WALL_PANEL);
   });
 

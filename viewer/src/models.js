@@ -1,22 +1,39 @@
-// Turning chosen IFC files into models in the world. Loads run one after another: the importer
-// holds one conversion at a time, and a file chosen during a load waits for it.
+// Turning chosen IFC files into models in the world. Loads run one after another, and a file
+// chosen during a load waits for it. A file whose bytes were converted before is loaded from the
+// model cache; otherwise it is converted in a worker (converter.js) and the result kept.
 import * as FRAGS from "@thatopen/fragments";
 import * as THREE from "three";
 // The worker ships among the viewer's own assets, so models load with no network at all.
 import workerUrl from "@thatopen/fragments/worker?url";
+import { convertInWorker, CancelledError } from "./converter.js";
+import { contentKey, openModelCache } from "./model-cache.js";
 
 const errorText = (error) => (typeof error === "string" ? error : error?.message ?? String(error));
 
+// Share of the progress bar that conversion takes when there is one; loading the converted
+// bytes fills the rest.
+const CONVERSION_SHARE = 80;
+
 export class ModelLoader {
-  constructor(world, setStatus) {
+  // `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache.
+  constructor(world, setStatus, { progress, cache = openModelCache() } = {}) {
     this.world = world;
     this.setStatus = setStatus;
-    this.importer = new FRAGS.IfcImporter();
-    this.importer.wasm = { path: "./wasm/", absolute: false };
+    this.progress = progress;
+    this.cache = cache;
     this.manager = null;
     this.managerPromise = null;
     this.models = [];
+    // The file name each model was loaded from: model ids are unique per load, names need not be.
+    this.names = new Map();
+    // Space elements of each loaded model, hidden unless the user shows them.
+    this.spaces = new Map();
+    this.spacesShown = false;
+    this.loadCount = 0;
+    this.running = null;
     this.queue = Promise.resolve();
+    // Where the last finished load took its model from: "cache" or "conversion".
+    this.lastSource = null;
   }
 
   // Resolves once this file's load has ended, successfully or not.
@@ -24,6 +41,11 @@ export class ModelLoader {
     const run = this.queue.then(() => this.load(file));
     this.queue = run;
     return run;
+  }
+
+  // Stops the running load; it ends with an error status and the queue goes on.
+  cancel() {
+    this.running?.abort();
   }
 
   // One manager for the page's life: every caller shares the same pending creation, and a failed
@@ -49,22 +71,122 @@ export class ModelLoader {
 
   async load(file) {
     const name = file.name;
+    const running = new AbortController();
+    this.running = running;
+    const { signal } = running;
+    let shown = 0;
+    const show = (percent) => {
+      const value = Math.min(100, Math.max(shown, Math.round(percent)));
+      if (value !== shown) this.progress?.set(value);
+      shown = value;
+    };
     this.setStatus(`Procesando ${name}...`);
+    this.progress?.start();
     try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      const converted = await this.importer.process({ bytes });
-      const manager = await this.getManager();
-      const camera = this.world.camera.three;
-      const model = await manager.load(converted, { modelId: name, camera });
-      this.world.scene.three.add(model.object);
-      this.models.push(model);
-      await manager.update(true);
+      const bytes = await file.arrayBuffer();
+      if (signal.aborted) throw new CancelledError();
+      const key = await contentKey(bytes);
+      const kept = await this.cache.get(key).catch((error) => {
+        console.warn("model cache unreadable:", error);
+        return null;
+      });
+      let model = null;
+      if (kept) {
+        // A kept model the loader cannot read is treated as absent and replaced below.
+        model = await this.addModel(name, kept, show, 0, signal).catch((error) => {
+          if (signal.aborted) throw error;
+          console.warn(`kept model of ${name} unreadable, converting again:`, error);
+          return null;
+        });
+      }
+      this.lastSource = model ? "cache" : "conversion";
+      if (!model) {
+        const converted = await convertInWorker(bytes, (p) => show(p * CONVERSION_SHARE), signal);
+        // The cache takes its copy at once; loading may hand the bytes on to the kit's workers.
+        const kept = this.cache.put(key, converted).catch((error) => console.warn("model not kept:", error));
+        model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal);
+        await kept;
+      }
+      show(100);
       const sphere = new THREE.Box3().setFromObject(model.object).getBoundingSphere(new THREE.Sphere());
       await this.world.camera.controls.fitToSphere(sphere, true);
       this.setStatus(`${name} cargado.`);
     } catch (error) {
-      console.error(error);
-      this.setStatus(`Error al procesar ${name}: ${errorText(error)}`);
+      if (!(error instanceof CancelledError)) console.error(error);
+      const message = signal.aborted ? "cancelado" : errorText(error);
+      this.setStatus(`Error al procesar ${name}: ${message}`);
+    } finally {
+      if (this.running === running) this.running = null;
+      this.progress?.end();
     }
+  }
+
+  // Loads converted bytes as a new model; progress runs from `from` to 100. Every load gets an
+  // id of its own: the kit keys models by id, and two files may share a name.
+  async addModel(name, bytes, show, from, signal) {
+    if (signal.aborted) throw new CancelledError();
+    const manager = await this.getManager();
+    const modelId = `${++this.loadCount}/${name}`;
+    const abort = () => manager.abort(modelId);
+    signal.addEventListener("abort", abort, { once: true });
+    let model;
+    try {
+      model = await manager.load(bytes, {
+        modelId,
+        camera: this.world.camera.three,
+        onProgress: ({ progress }) => show(from + (100 - from) * progress),
+      });
+    } finally {
+      signal.removeEventListener("abort", abort);
+    }
+    if (signal.aborted) {
+      await manager.disposeModel(modelId);
+      throw new CancelledError();
+    }
+    const { IFCSPACE: spaces = [] } = await model.getItemsOfCategories([/^IFCSPACE$/]);
+    if (spaces.length > 0 && !this.spacesShown) await model.setVisible(spaces, false);
+    this.spaces.set(model, spaces);
+    this.names.set(model, name);
+    this.world.scene.three.add(model.object);
+    this.models.push(model);
+    await manager.update(true);
+    return model;
+  }
+
+  // The name of the file the model was loaded from.
+  nameOf(model) {
+    return this.names.get(model) ?? model.modelId;
+  }
+
+  // Takes a loaded model out of the world and frees what the kit holds for it.
+  async remove(model) {
+    const at = this.models.indexOf(model);
+    if (at < 0) return;
+    this.models.splice(at, 1);
+    this.spaces.delete(model);
+    this.names.delete(model);
+    model.object.removeFromParent();
+    await this.manager?.disposeModel(model.modelId);
+    await this.manager?.update(true);
+  }
+
+  // The model's spaces that the "Espacios" toggle keeps out of view right now.
+  hiddenSpaces(model) {
+    return this.spacesShown ? [] : this.spaces.get(model) ?? [];
+  }
+
+  // `keepHidden(model)` gives the ids (a Set) the user hid otherwise: showing spaces leaves them be.
+  async showSpaces(shown, keepHidden = () => null) {
+    this.spacesShown = shown;
+    for (const [model, spaces] of this.spaces) {
+      const hidden = shown ? keepHidden(model) : null;
+      const ids = hidden ? spaces.filter((id) => !hidden.has(id)) : spaces;
+      if (ids.length > 0) await model.setVisible(ids, shown);
+    }
+    await this.manager?.update(true);
+  }
+
+  clearCache() {
+    return this.cache.clear();
   }
 }

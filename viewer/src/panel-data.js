@@ -43,32 +43,38 @@ export function formatValue(v) {
   return String(v);
 }
 
-export function collectAttributes(item) {
+// With `withMeasures`, each row also carries what tells its unit: the value's type, the category
+// of the entry that holds it, and for attributes their owner's category and name.
+export function collectAttributes(item, { withMeasures = false } = {}) {
   const rows = [];
   for (const [key, member] of Object.entries(item)) {
     if (isHidden(key) || !isValueEntry(member)) continue;
     const v = member.value;
     if (v === null || v === undefined || v === "") continue;
-    rows.push({ name: key, value: formatValue(v) });
+    const row = { name: key, value: formatValue(v) };
+    if (withMeasures) row.measure = { type: member.type, owner: valueOf(item, "_category"), attribute: key };
+    rows.push(row);
   }
   return rows;
 }
 
-export function collectSections(item, depth = 0, sections = []) {
+export function collectSections(item, depth = 0, sections = [], { withMeasures = false } = {}) {
   if (!item || typeof item !== "object" || depth > MAX_DEPTH) return sections;
   for (const [key, member] of Object.entries(item)) {
     if (isHidden(key) || !Array.isArray(member)) continue;
     const entries = member.filter(isSetEntry);
     if (entries.length > 0) {
       const title = valueOf(item, "Name") || valueOf(item, "_category") || key;
-      const rows = entries.map((entry) => ({
-        name: formatValue(valueOf(entry, "Name")),
-        value: formatValue(firstOtherValueEntry(entry).value),
-      }));
+      const rows = entries.map((entry) => {
+        const shown = firstOtherValueEntry(entry);
+        const row = { name: formatValue(valueOf(entry, "Name")), value: formatValue(shown.value) };
+        if (withMeasures) row.measure = { type: shown.type, holder: valueOf(entry, "_category") };
+        return row;
+      });
       sections.push({ title: String(title), rows });
     }
     for (const child of member) {
-      if (!isSetEntry(child)) collectSections(child, depth + 1, sections);
+      if (!isSetEntry(child)) collectSections(child, depth + 1, sections, { withMeasures });
     }
   }
   return sections;
@@ -76,13 +82,13 @@ export function collectSections(item, depth = 0, sections = []) {
 
 // Returns { prompt } when there is nothing to describe, otherwise the header texts and the
 // sections in display order, with `notice` set when the element has nothing beyond its header.
-export function describeItem(data) {
+export function describeItem(data, { withMeasures = false } = {}) {
   if (data === null || data === undefined) return { prompt: PROMPT_TEXT };
   const category = String(valueOf(data, "_category") || "Elemento");
   const title = String(valueOf(data, "Name") || category);
   const guid = valueOf(data, "_guid");
-  const attributes = collectAttributes(data);
-  const walked = collectSections(data);
+  const attributes = collectAttributes(data, { withMeasures });
+  const walked = collectSections(data, 0, [], { withMeasures });
   const sections = attributes.length > 0 ? [{ title: "Atributos", rows: attributes }, ...walked] : walked;
   return {
     title,

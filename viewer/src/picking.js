@@ -1,5 +1,5 @@
 // Clicking an element in the 3D area highlights it and fills the properties panel; a drag (an
-// orbit or a pan) never picks.
+// orbit or a pan) never picks. The model tree selects through the same path.
 import * as FRAGS from "@thatopen/fragments";
 import * as THREE from "three";
 import { renderPanel } from "./panel-view.js";
@@ -21,7 +21,14 @@ const ITEM_DATA_SETTINGS = {
   },
 };
 
-export function enablePicking({ world, loader, container, panel }) {
+// `isPickable(model)` leaves out models the user has hidden (the kit's raycast already skips
+// hidden items, not hidden models); `details` fetches what the panel adds to an element's own
+// data and writes it in the same turn as the panel; `onSelected` hears of every selection.
+const NO_DETAILS = { fetch: async () => null, render: () => {} };
+
+export function enablePicking({
+  world, loader, container, panel, isPickable = () => true, details = NO_DETAILS, onSelected = () => {},
+}) {
   let pressedAt = null;
   let selection = null;
   // Picks run one after another, and a pick that a later click has overtaken stops at its next
@@ -34,6 +41,7 @@ export function enablePicking({ world, loader, container, panel }) {
     const dom = world.renderer.three.domElement;
     let best = null;
     for (const model of loader.models) {
+      if (!isPickable(model)) continue;
       const hit = await model.raycast({ camera, mouse: new THREE.Vector2(x, y), dom });
       if (hit && (best === null || hit.distance < best.distance)) best = hit;
     }
@@ -46,23 +54,42 @@ export function enablePicking({ world, loader, container, panel }) {
     if (stale() || !manager || loader.models.length === 0) return;
     const hit = await nearestHit(x, y);
     if (stale()) return;
+    await show(hit && { model: hit.fragments, localId: hit.localId }, stale);
+  }
+
+  async function show(target, stale) {
+    const manager = loader.manager;
     if (selection) {
       const previous = selection;
       await previous.model.resetHighlight([previous.localId]);
       selection = null;
     }
-    if (!hit) {
+    if (!target) {
       await manager.update(true);
-      if (!stale()) renderPanel(panel, undefined);
+      if (stale()) return;
+      renderPanel(panel, undefined);
+      onSelected(null);
       return;
     }
-    selection = { model: hit.fragments, localId: hit.localId };
-    await hit.fragments.highlight([hit.localId], HIGHLIGHT);
+    selection = target;
+    await target.model.highlight([target.localId], HIGHLIGHT);
     await manager.update(true);
     if (stale()) return;
-    const [data] = await hit.fragments.getItemsData([hit.localId], ITEM_DATA_SETTINGS);
+    const [data] = await target.model.getItemsData([target.localId], ITEM_DATA_SETTINGS);
+    if (stale()) return;
+    const extra = await details.fetch(target);
     if (stale()) return;
     renderPanel(panel, data);
+    details.render(panel, data, extra);
+    onSelected(target);
+  }
+
+  // Runs one selection step after those already asked for; a later one overtakes it.
+  function enqueue(step) {
+    const ticket = ++latest;
+    const stale = () => ticket !== latest;
+    chain = chain.then(() => step(ticket, stale)).catch((error) => console.error(error));
+    return chain;
   }
 
   container.addEventListener("pointerdown", (event) => {
@@ -74,8 +101,25 @@ export function enablePicking({ world, loader, container, panel }) {
     const dy = event.clientY - pressedAt.y;
     pressedAt = null;
     if (Math.hypot(dx, dy) > CLICK_TOLERANCE_PX) return;
-    const ticket = ++latest;
     const { clientX, clientY } = event;
-    chain = chain.then(() => pick(clientX, clientY, ticket)).catch((error) => console.error(error));
+    enqueue((ticket) => pick(clientX, clientY, ticket));
   });
+
+  return {
+    // Selects an element as a click on it would (null clears the selection).
+    select: (target) => enqueue((ticket, stale) => (loader.manager ? show(target, stale) : undefined)),
+    // The nearest pickable element under a point of the page, or null.
+    hitAt: nearestHit,
+    selected: () => selection,
+    // The model is going away: nothing may point at it any more.
+    forget(model) {
+      if (selection?.model === model) {
+        selection = null;
+        enqueue(async () => {
+          renderPanel(panel, undefined);
+          onSelected(null);
+        });
+      }
+    },
+  };
 }

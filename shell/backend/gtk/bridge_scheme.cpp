@@ -1,8 +1,8 @@
 #include "bridge_scheme.hpp"
 
-#include <glib-unix.h>
 #include <gio/gunixinputstream.h>
 #include <gio/gunixoutputstream.h>
+#include <glib-unix.h>
 #include <libsoup/soup.h>
 
 #include <deque>
@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "gobject_ptr.hpp"
+#include "shell/binary_call.hpp"
 
 namespace shell::gtk {
 
@@ -17,19 +18,28 @@ namespace {
 
 // Writes the answer's lines into a pipe whose other end is the response body. Writes are
 // asynchronous on the main loop, so neither a slow reader nor a full pipe blocks anyone.
-class PipeResponder final : public Responder, public std::enable_shared_from_this<PipeResponder> {
+class PipeResponder final : public BinaryResponder, public std::enable_shared_from_this<PipeResponder> {
 public:
     PipeResponder(int write_fd, std::function<void(std::function<void()>)> post)
         : stream_(GObjectPtr<GOutputStream>::adopt(g_unix_output_stream_new(write_fd, TRUE))),
           post_(std::move(post)) {}
 
-    void emit(const nlohmann::json& event) override { enqueue(nlohmann::json{{"event", event}}.dump() + "\n", false); }
+    void emit(const nlohmann::json& event) override {
+        enqueue(nlohmann::json{{"event", event}}.dump() + "\n", false);
+    }
 
     void finish(const CommandResult& result) override {
-        nlohmann::json line = result ? nlohmann::json{{"ok", *result}}
-                                     : nlohmann::json{{"error", {{"code", result.error().code},
-                                                                 {"message", result.error().message}}}};
+        nlohmann::json line =
+            result ? nlohmann::json{{"ok", *result}}
+                   : nlohmann::json{
+                         {"error", {{"code", result.error().code}, {"message", result.error().message}}}};
         enqueue(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", true);
+    }
+
+    // A line that announces the length, then the bytes as they are.
+    void finish_bytes(std::string bytes) override {
+        enqueue(nlohmann::json{{"bytes", bytes.size()}}.dump() + "\n", false);
+        enqueue(std::move(bytes), true);
     }
 
 private:
@@ -57,13 +67,15 @@ private:
         writing_ = true;
         current_ = std::move(queue_.front());
         queue_.pop_front();
-        auto* keep = std::make_unique<std::shared_ptr<PipeResponder>>(shared_from_this()).release();  // on_written frees
+        auto* keep = std::make_unique<std::shared_ptr<PipeResponder>>(shared_from_this())
+                         .release();  // on_written frees
         g_output_stream_write_all_async(stream_.get(), current_.data(), current_.size(), G_PRIORITY_DEFAULT,
                                         nullptr, on_written, keep);
     }
 
     static void on_written(GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<PipeResponder>> self(static_cast<std::shared_ptr<PipeResponder>*>(data));
+        std::unique_ptr<std::shared_ptr<PipeResponder>> self(
+            static_cast<std::shared_ptr<PipeResponder>*>(data));
         GErrorOut error;
         g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, error.out());
         (*self)->writing_ = false;
@@ -85,18 +97,26 @@ private:
     bool writing_ = false;
 };
 
+// JSON calls stay small; a binary call (a model's bytes) may be much larger. Reading stops past
+// the limit, and the cut body then fails to parse.
 std::string read_body(WebKitURISchemeRequest* request) {
+    constexpr std::size_t kMaxJsonBody = std::size_t{16} << 20;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
     if (!body) return {};
     auto owned = GObjectPtr<GInputStream>::adopt(body);
     std::string out;
-    char buffer[4096];
+    std::size_t filled = 0;
     for (;;) {
-        gssize n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
+        if (out.size() - filled < kChunk) out.resize(filled + kChunk);
+        gssize n = g_input_stream_read(body, out.data() + filled, kChunk, nullptr, nullptr);
         if (n <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (out.size() > (16u << 20)) break;  // no call carries this much; stop reading
+        filled += static_cast<std::size_t>(n);
+        const std::size_t limit =
+            is_binary_call(std::string_view(out.data(), filled)) ? kMaxBinaryCallBytes : kMaxJsonBody;
+        if (filled > limit) break;  // no call carries this much; stop reading
     }
+    out.resize(filled);
     return out;
 }
 
@@ -122,7 +142,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
         return;
     }
     auto body = GObjectPtr<GInputStream>::adopt(g_unix_input_stream_new(fds[0], TRUE));
-    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(body.get(), -1));
+    auto response =
+        GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(body.get(), -1));
     webkit_uri_scheme_response_set_content_type(response.get(), "application/x-ndjson");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", "application/x-ndjson");
@@ -152,8 +173,9 @@ void add_bridge_scripts(WebKitUserContentManager* manager, const std::vector<std
     const std::string pattern = asset_origin + "/*";
     const char* allow[] = {pattern.c_str(), nullptr};
     for (const auto& source : scripts) {
-        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     }

@@ -1,0 +1,113 @@
+// The viewer's load path, per model: in the application, the first open (fresh profile), the
+// reopen after a restart with the same profile (served by the model cache), the longest stall of
+// the viewer page's thread during each (the largest gap between ticks of a 20 ms timer in the
+// page) and the peak memory (proportional set size of the application and its children); then
+// the first open of the same model in Chromium in the same run, and the ratios. With no files
+// named, the two samples and a large model made by make-large-ifc.mjs. Usage, after a build:
+//   unshare -n bash -c 'ip link set lo up && xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
+//     env TARVELA_APP=$PWD/build/bin/tarvela-desktop TARVELA_VIEWER_DIST=$PWD/build/viewer-dist \
+//     node bench/viewer/load-path.mjs [--runs N] [files...]'
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { RunningApp } from "../../tests/e2e/lib/app.mjs";
+import { ViewerPage } from "../../tests/pages/lib/viewer-page.mjs";
+import { pidWithArgument, samplePeak } from "./proc-tree.mjs";
+import { makeLargeIfc } from "./make-large-ifc.mjs";
+import { writeFileSync } from "node:fs";
+
+const samples = process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const mib = (b) => (b / 2 ** 20).toFixed(0);
+const s = (ms) => (ms / 1000).toFixed(1);
+
+// Started in the page before the file is chosen; read back when the load has ended.
+const START_STALL_PROBE = `
+  window.__stall = { last: performance.now(), max: 0 };
+  window.__stallTimer = setInterval(() => {
+    const now = performance.now();
+    window.__stall.max = Math.max(window.__stall.max, now - window.__stall.last);
+    window.__stall.last = now;
+  }, 20);`;
+const READ_STALL_PROBE = "clearInterval(window.__stallTimer); return window.__stall.max;";
+
+async function appOpen(profile, file, name) {
+  const env = {
+    XDG_DATA_HOME: path.join(profile, "data"),
+    XDG_CACHE_HOME: path.join(profile, "cache"),
+    XDG_CONFIG_HOME: path.join(profile, "config"),
+    XDG_STATE_HOME: path.join(profile, "state"),
+  };
+  const app = await RunningApp.start({ env });
+  try {
+    await app.enterViewer();
+    await app.session.execute(START_STALL_PROBE);
+    const stop = samplePeak(app.pid);
+    const start = performance.now();
+    const end = await app.loadInViewer(file, { timeout: 900000, interval: 50 });
+    const time = performance.now() - start;
+    const peak = stop();
+    if (end !== `${name} cargado.`) throw new Error(end);
+    return { time, peak, stall: await app.session.execute(READ_STALL_PROBE) };
+  } finally {
+    await app.stop();
+  }
+}
+
+async function chromiumOpen(file, name) {
+  const viewer = await ViewerPage.open();
+  try {
+    const pid = pidWithArgument(viewer.profile);
+    await viewer.page.evaluate(START_STALL_PROBE);
+    const stop = samplePeak(pid);
+    const start = performance.now();
+    await viewer.choose(file);
+    const end = await viewer.loadEnd(name, 900000);
+    const time = performance.now() - start;
+    const peak = stop();
+    if (end !== `${name} cargado.`) throw new Error(end);
+    return { time, peak, stall: await viewer.page.evaluate(`(() => { ${READ_STALL_PROBE} })()`) };
+  } finally {
+    await viewer.close();
+  }
+}
+
+const args = process.argv.slice(2);
+let runs = 1;
+const runsAt = args.indexOf("--runs");
+if (runsAt >= 0) runs = Number(args.splice(runsAt, 2)[1]);
+const scratch = mkdtempSync(path.join(tmpdir(), "tarvela-bench-load-"));
+let files = args;
+if (files.length === 0) {
+  const large = path.join(scratch, "large-model.ifc");
+  writeFileSync(large, makeLargeIfc({ source: path.join(samples, "Ifc4_SampleHouse.ifc"), minMb: 26 }).text, "latin1");
+  files = [path.join(samples, "Ifc4_SampleHouse.ifc"), path.join(samples, "Ifc2x3_Duplex_Architecture.ifc"), large];
+}
+try {
+  for (const file of files.filter(existsSync)) {
+    const name = path.basename(file);
+    const rows = [];
+    for (let i = 0; i < runs; i++) {
+      const profile = mkdtempSync(path.join(scratch, "profile-"));
+      const first = await appOpen(profile, file, name);
+      const reopen = await appOpen(profile, file, name);
+      rows.push({ first, reopen, chromium: await chromiumOpen(file, name) });
+      rmSync(profile, { recursive: true, force: true });
+    }
+    const m = (pick) => median(rows.map(pick));
+    const first = m((r) => r.first.time);
+    const reopen = m((r) => r.reopen.time);
+    const chromium = m((r) => r.chromium.time);
+    const appPeak = m((r) => Math.max(r.first.peak, r.reopen.peak));
+    const chromiumPeak = m((r) => r.chromium.peak);
+    console.log(
+      `${name}: application first open ${s(first)} s, reopen after restart ${s(reopen)} s (${(first / reopen).toFixed(1)}x faster); ` +
+        `longest page stall ${m((r) => r.first.stall).toFixed(0)} ms first / ${m((r) => r.reopen.stall).toFixed(0)} ms reopen; ` +
+        `peak ${mib(appPeak)} MiB | Chromium first open ${s(chromium)} s, longest stall ${m((r) => r.chromium.stall).toFixed(0)} ms, ` +
+        `peak ${mib(chromiumPeak)} MiB | application/Chromium: time ${(first / chromium).toFixed(2)}, peak ${(appPeak / chromiumPeak).toFixed(2)} ` +
+        `(median of ${runs})`,
+    );
+  }
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
