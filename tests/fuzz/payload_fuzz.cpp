@@ -1,5 +1,6 @@
-// A downloaded release as the updater meets it: recognised by its first bytes, and a ZIP archive
-// unpacked into a fresh folder that nothing may leave.
+// A downloaded release as the updater meets it: recognised by its first bytes, and from a ZIP
+// archive the installer entry chosen (every name checked first) and written into a fresh folder
+// that nothing may leave.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "updater/payload_format.hpp"
 #include "updater/zip_extract.hpp"
@@ -26,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const fs::path inside = root / "out";
     fs::create_directory(inside);
-    (void)extract_zip(payload, inside);
+    constexpr std::uint64_t kMaxBytes = 1 << 20;
+    const auto installer = find_installer_entry(
+        payload, [](std::string_view name) { return name.ends_with(".exe") || name.ends_with(".msi"); },
+        kMaxBytes);
+    if (installer && *installer)
+        (void)extract_zip_entry(payload, **installer, inside / "installer", kMaxBytes);
     // Whatever was written stays under the folder given: nothing lands beside it.
     for (const auto& entry : fs::directory_iterator(root))
         if (entry.path() != inside) std::abort();
