@@ -52,10 +52,12 @@ async function checkForMandatoryUpdate() {
   } catch {
     // Stopping the engine is best effort; the health probe below decides.
   }
-  // The installer replaces the engine's executable: wait until it has really gone quiet.
+  // The installer replaces the engine's executable: wait until it has really gone quiet. Only a
+  // refused connection means it has; a probe that merely runs out of time (a busy machine, an
+  // engine still finishing a request) means it is still there.
   const waitStarted = Date.now();
   while (Date.now() - waitStarted < 5000) {
-    if (!(await isReachable(ENGINE_HEALTH_URL, 300))) break;
+    if ((await probe(ENGINE_HEALTH_URL, 1000)) === "failed") break;
     await pause(200);
   }
 
@@ -114,19 +116,25 @@ let activeItem = null;
 // frame, the overlays or the notice once its probes come back.
 let latestActivation = 0;
 
-// Asks only whether something answers within the limit: any response, error statuses and opaque
-// ones included, counts; the body is never read, so the target needs no cross-origin headers.
-async function isReachable(url, timeoutMs = PROBE_TIMEOUT_MS) {
+// How a probe of `url` ends: "answered", "timeout" (something holds the connection but has not
+// answered within the limit) or "failed" (refused, or no such host). Any response, error statuses
+// and opaque ones included, is an answer; the body is never read, so the target needs no
+// cross-origin headers.
+async function probe(url, timeoutMs) {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   try {
     await fetch(url, { method: "GET", mode: "no-cors", cache: "no-store", signal: controller.signal });
-    return true;
+    return "answered";
   } catch {
-    return false;
+    return controller.signal.aborted ? "timeout" : "failed";
   } finally {
     clearTimeout(timer);
   }
+}
+
+async function isReachable(url, timeoutMs = PROBE_TIMEOUT_MS) {
+  return (await probe(url, timeoutMs)) === "answered";
 }
 
 function isForceOfflineEnabled() {

@@ -60,20 +60,23 @@ function bridgeStandIn(config) {
 
 let browser;
 let engine;
+let slowEngine;
 before(async () => {
   browser = await ShellBrowser.launch();
   engine = await StandIn.start("motor", "up");
+  slowEngine = await StandIn.start("motor ocupado", "slow");
 });
 after(async () => {
   await browser?.close();
   await engine?.close();
+  await slowEngine?.close();
 });
 
-// Opens the page with the stand-in; `engineUp` points the health probe at an answering engine
+// Opens the page with the stand-in; `engine` points the health probe at a stand-in engine
 // (otherwise nothing listens there, as after the engine has been stopped).
-async function openWith(config, { engineUp = false } = {}) {
+async function openWith(config, { engine } = {}) {
   const shell = await browser.open({
-    engine: engineUp ? engine : undefined,
+    engine,
     initScript: `(${bridgeStandIn})(${JSON.stringify(config)});`,
   });
   return {
@@ -181,12 +184,16 @@ test("the download waits while the engine still answers, up to about five second
   // Nothing answers on the engine's address: no waiting.
   assert.ok((await startedAfter(quiet)) < 4000, `started ${await startedAfter(quiet)} ms after the stop`);
 
-  const before = engine.probes().length;
-  const busy = await openWith({ events: [{ event: "Finished" }] }, { engineUp: true });
-  await busy.ended();
-  const waited = await startedAfter(busy);
-  assert.ok(waited >= 5000, `started ${waited} ms after the stop`);
-  assert.ok(engine.probes().length - before >= 5, "probed repeatedly while it answered");
+  // An engine that answers, and one too busy to answer within a probe's limit: both still hold
+  // the executable the installer replaces, so the page waits out the whole five seconds.
+  for (const [name, standIn, probes] of [["answering", engine, 5], ["busy", slowEngine, 3]]) {
+    const before = standIn.probes().length;
+    const page = await openWith({ events: [{ event: "Finished" }] }, { engine: standIn });
+    await page.ended();
+    const waited = await startedAfter(page);
+    assert.ok(waited >= 5000, `${name}: started ${waited} ms after the stop`);
+    assert.ok(standIn.probes().length - before >= probes, `${name}: probed repeatedly while it was there`);
+  }
 });
 
 test("under the overlay nothing takes the keyboard: the focus moves into it and Tab and Enter reach nothing", async () => {
