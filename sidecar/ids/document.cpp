@@ -54,8 +54,13 @@ std::string trim(std::string text) {
 
 struct Problems {
     std::vector<IdsProblem> list;
-    void add(std::string en, std::string es) { list.push_back({std::move(es), std::move(en)}); }
+    int line = 0;  // where the reader is, for the problems it finds there
+    void add(std::string en, std::string es) { list.push_back({std::move(es), std::move(en), line}); }
 };
+
+int line_of(const xmlNode* node) {
+    return node ? static_cast<int>(xmlGetLineNo(node)) : 0;
+}
 
 // idsValue: <simpleValue> or <xs:restriction>.
 Restriction read_value(const xmlNode* node, Problems& problems) {
@@ -68,44 +73,17 @@ Restriction read_value(const xmlNode* node, Problems& problems) {
     if (!restriction) return r;
     r.base = attribute(restriction, "base").value_or("");
     for (const xmlNode* c = restriction->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
-        std::string value = attribute(c, "value").value_or("");
-        std::string name = reinterpret_cast<const char*>(c->name);
-        auto size = [&](std::optional<std::size_t>& out) {
-            try {
-                out = static_cast<std::size_t>(std::stoull(value));
-            } catch (const std::exception&) {
-                problems.add("length '" + value + "' is not a number",
-                             "la longitud «" + value + "» no es un número");
-            }
-        };
-        if (name == "enumeration")
-            r.enumeration.push_back(value);
-        else if (name == "pattern") {
-            if (auto pattern = Pattern::compile(value))
-                r.patterns.push_back(std::move(*pattern));
-            else
-                problems.add("the pattern '" + value + "' is not an XML Schema regular expression",
-                             "el patrón «" + value + "» no es una expresión regular de XML Schema");
-        } else if (name == "minInclusive")
-            r.min_inclusive = value;
-        else if (name == "maxInclusive")
-            r.max_inclusive = value;
-        else if (name == "minExclusive")
-            r.min_exclusive = value;
-        else if (name == "maxExclusive")
-            r.max_exclusive = value;
-        else if (name == "length")
-            size(r.length);
-        else if (name == "minLength")
-            size(r.min_length);
-        else if (name == "maxLength")
-            size(r.max_length);
+        if (c->type != XML_ELEMENT_NODE || !is(c, reinterpret_cast<const char*>(c->name), kXsNamespace))
+            continue;
+        RestrictionFacet facet{reinterpret_cast<const char*>(c->name), attribute(c, "value").value_or("")};
+        // Annotations and nested types carry no value to check against.
+        if (facet.kind == "annotation" || facet.kind == "simpleType") continue;
+        if (auto error = r.add(facet.kind, facet.value); error != FacetError::None) {
+            IdsProblem problem = facet_problem(error, facet);
+            problems.line = line_of(c);
+            problems.add(std::move(problem.en), std::move(problem.es));
+        }
     }
-    for (const auto* bound : {&r.min_inclusive, &r.max_inclusive, &r.min_exclusive, &r.max_exclusive})
-        if (*bound && !parse_number(**bound))
-            problems.add("the bound '" + **bound + "' is not a number",
-                         "el límite «" + **bound + "» no es un número");
     return r;
 }
 
@@ -121,16 +99,20 @@ EntityFacet read_entity(const xmlNode* node, Problems& problems) {
     facet.name = read_value(child(node, "name"), problems);
     if (const xmlNode* predefined = child(node, "predefinedType"))
         facet.predefined_type = read_value(predefined, problems);
+    facet.instructions = attribute(node, "instructions").value_or("");
     return facet;
 }
 
 std::optional<Facet> read_facet(const xmlNode* node, Problems& problems) {
+    auto instructions = attribute(node, "instructions").value_or("");
+    auto uri = attribute(node, "uri").value_or("");
     if (is(node, "entity")) return read_entity(node, problems);
     if (is(node, "attribute")) {
         AttributeFacet facet;
         facet.name = read_value(child(node, "name"), problems);
         if (const xmlNode* value = child(node, "value")) facet.value = read_value(value, problems);
         facet.cardinality = read_cardinality(node);
+        facet.instructions = instructions;
         return facet;
     }
     if (is(node, "property")) {
@@ -140,6 +122,8 @@ std::optional<Facet> read_facet(const xmlNode* node, Problems& problems) {
         if (const xmlNode* value = child(node, "value")) facet.value = read_value(value, problems);
         facet.data_type = ifc::to_upper(attribute(node, "dataType").value_or(""));
         facet.cardinality = read_cardinality(node);
+        facet.uri = uri;
+        facet.instructions = instructions;
         return facet;
     }
     if (is(node, "classification")) {
@@ -147,12 +131,16 @@ std::optional<Facet> read_facet(const xmlNode* node, Problems& problems) {
         if (const xmlNode* value = child(node, "value")) facet.value = read_value(value, problems);
         if (const xmlNode* system = child(node, "system")) facet.system = read_value(system, problems);
         facet.cardinality = read_cardinality(node);
+        facet.uri = uri;
+        facet.instructions = instructions;
         return facet;
     }
     if (is(node, "material")) {
         MaterialFacet facet;
         if (const xmlNode* value = child(node, "value")) facet.value = read_value(value, problems);
         facet.cardinality = read_cardinality(node);
+        facet.uri = uri;
+        facet.instructions = instructions;
         return facet;
     }
     if (is(node, "partOf")) {
@@ -160,6 +148,7 @@ std::optional<Facet> read_facet(const xmlNode* node, Problems& problems) {
         facet.entity = read_entity(child(node, "entity"), problems);
         facet.relation = ifc::to_upper(attribute(node, "relation").value_or(""));
         facet.cardinality = read_cardinality(node);
+        facet.instructions = instructions;
         return facet;
     }
     return std::nullopt;
@@ -192,7 +181,7 @@ Specification read_specification(const xmlNode* node, Problems& problems) {
     std::string versions = attribute(node, "ifcVersion").value_or("");
     std::size_t pos = 0;
     while (pos < versions.size()) {
-        auto end = versions.find(' ', pos);
+        auto end = versions.find_first_of(" \t\r\n", pos);
         if (end == std::string::npos) end = versions.size();
         if (end > pos) spec.ifc_versions.push_back(versions.substr(pos, end - pos));
         pos = end + 1;
@@ -201,7 +190,9 @@ Specification read_specification(const xmlNode* node, Problems& problems) {
     spec.min_occurs = read_occurs(applicability, "minOccurs", 1);
     spec.max_occurs = read_occurs(applicability, "maxOccurs", -1);
     spec.applicability = read_facets(applicability, problems);
-    spec.requirements = read_facets(child(node, "requirements"), problems);
+    const xmlNode* requirements = child(node, "requirements");
+    spec.requirements = read_facets(requirements, problems);
+    spec.requirements_description = attribute(requirements, "description").value_or("");
     return spec;
 }
 
@@ -382,6 +373,24 @@ private:
 
 }  // namespace
 
+IdsProblem facet_problem(FacetError error, const RestrictionFacet& facet) {
+    const std::string& v = facet.value;
+    switch (error) {
+        case FacetError::NotANumber:
+            return {"el límite «" + v + "» no es un número", "the bound '" + v + "' is not a number"};
+        case FacetError::NotALength:
+            return {"la longitud «" + v + "» no es un número", "length '" + v + "' is not a number"};
+        case FacetError::NotAPattern:
+            return {"el patrón «" + v + "» no es una expresión regular de XML Schema",
+                    "the pattern '" + v + "' is not an XML Schema regular expression"};
+        case FacetError::UnknownKind:
+        case FacetError::None:
+            break;
+    }
+    return {"«" + facet.kind + "» no es una restricción de XML Schema",
+            "'" + facet.kind + "' is not an XML Schema restriction"};
+}
+
 IdsReadResult read_ids(std::string_view bytes) noexcept {
     IdsReadResult result;
     try {
@@ -395,11 +404,13 @@ IdsReadResult read_ids(std::string_view bytes) noexcept {
         XmlParserCtxt parser(xmlNewParserCtxt());
         if (!parser) throw std::bad_alloc();
         XmlDoc doc(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                     "document.ids", nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+                                     "document.ids", nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_BIG_LINES));
         if (!doc) {
             const xmlError* error = xmlCtxtGetLastError(parser.get());
             std::string detail = error && error->message ? trim(error->message) : "not XML";
             std::string line = error ? std::to_string(error->line) : "?";
+            problems.line = error ? error->line : 0;
             problems.add("not a readable XML document (line " + line + ": " + detail + ")",
                          "no es un documento XML legible (línea " + line + ": " + detail + ")");
             result.problems = std::move(problems.list);
@@ -413,22 +424,37 @@ IdsReadResult read_ids(std::string_view bytes) noexcept {
             result.problems = std::move(problems.list);
             return result;
         }
-        for (const auto& message : schema_errors(doc.get()))
-            problems.add("does not follow the IDS 1.0 schema (" + message + ")",
-                         "no sigue el esquema IDS 1.0 (" + message + ")");
+        for (const auto& error : schema_errors(doc.get())) {
+            problems.line = error.line;
+            problems.add("does not follow the IDS 1.0 schema: " + error.message,
+                         "no sigue el esquema IDS 1.0: " + error.message);
+        }
         if (!problems.list.empty()) {
             result.problems = std::move(problems.list);
             return result;
         }
         IdsDocument document;
         const xmlNode* info = child(root, "info");
-        document.title = trim(text_of(child(info, "title")));
-        document.description = trim(text_of(child(info, "description")));
+        auto info_text = [&](const char* name) { return trim(text_of(child(info, name))); };
+        document.title = info_text("title");
+        document.copyright = info_text("copyright");
+        document.version = info_text("version");
+        document.description = info_text("description");
+        document.author = info_text("author");
+        document.date = info_text("date");
+        document.purpose = info_text("purpose");
+        document.milestone = info_text("milestone");
+        std::vector<int> lines;
         for (const xmlNode* spec = child(child(root, "specifications"), "specification"); spec;
              spec = spec->next)
-            if (is(spec, "specification"))
+            if (is(spec, "specification")) {
                 document.specifications.push_back(read_specification(spec, problems));
-        for (const auto& spec : document.specifications) SchemaCheck(spec, problems).run();
+                lines.push_back(line_of(spec));
+            }
+        for (std::size_t i = 0; i < document.specifications.size(); ++i) {
+            problems.line = lines[i];
+            SchemaCheck(document.specifications[i], problems).run();
+        }
         result.problems = std::move(problems.list);
         if (result.problems.empty()) result.document = std::move(document);
     } catch (const std::exception& error) {

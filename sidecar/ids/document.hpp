@@ -14,15 +14,19 @@ namespace ifc_sidecar::ids {
 
 enum class Cardinality { Required, Optional, Prohibited };
 
+// Cardinality, uri and instructions belong to requirements only; the writer leaves them out of
+// an applicability.
 struct EntityFacet {
     Restriction name;
     std::optional<Restriction> predefined_type;
+    std::string instructions;
 };
 
 struct AttributeFacet {
     Restriction name;
     std::optional<Restriction> value;
     Cardinality cardinality = Cardinality::Required;
+    std::string instructions;
 };
 
 struct PropertyFacet {
@@ -31,23 +35,30 @@ struct PropertyFacet {
     std::optional<Restriction> value;
     std::string data_type;  // upper case; empty when not given
     Cardinality cardinality = Cardinality::Required;
+    std::string uri;
+    std::string instructions;
 };
 
 struct ClassificationFacet {
     std::optional<Restriction> value;
-    std::optional<Restriction> system;
+    std::optional<Restriction> system;  // always there in a valid document
     Cardinality cardinality = Cardinality::Required;
+    std::string uri;
+    std::string instructions;
 };
 
 struct MaterialFacet {
     std::optional<Restriction> value;
     Cardinality cardinality = Cardinality::Required;
+    std::string uri;
+    std::string instructions;
 };
 
 struct PartOfFacet {
     EntityFacet entity;
     std::string relation;  // upper case; empty for any relation
     Cardinality cardinality = Cardinality::Required;
+    std::string instructions;
 };
 
 using Facet =
@@ -63,11 +74,19 @@ struct Specification {
     int max_occurs = -1;  // -1: unbounded
     std::vector<Facet> applicability;
     std::vector<Facet> requirements;
+    std::string requirements_description;
 };
 
+// The information block: only the title is required; an empty text stands for an absent element.
 struct IdsDocument {
     std::string title;
+    std::string copyright;
+    std::string version;
     std::string description;
+    std::string author;  // an e-mail address
+    std::string date;    // YYYY-MM-DD
+    std::string purpose;
+    std::string milestone;
     std::vector<Specification> specifications;
 };
 
@@ -75,6 +94,7 @@ struct IdsDocument {
 struct IdsProblem {
     std::string es;
     std::string en;
+    int line = 0;  // in the document read; 0 when the problem has no single place
 };
 
 struct IdsReadResult {
@@ -84,5 +104,8 @@ struct IdsReadResult {
 };
 
 IdsReadResult read_ids(std::string_view bytes) noexcept;
+
+// How a restriction facet that Restriction::add refused is explained.
+IdsProblem facet_problem(FacetError error, const RestrictionFacet& facet);
 
 }  // namespace ifc_sidecar::ids

@@ -36,7 +36,7 @@ xmlParserInputPtr offline_loader(const char* url, const char*, xmlParserCtxtPtr 
 }
 
 struct CollectedErrors {
-    std::vector<std::string> messages;
+    std::vector<SchemaError> messages;
 };
 
 void collect(void* context, xmlError* error) {
@@ -44,8 +44,7 @@ void collect(void* context, xmlError* error) {
     auto* errors = static_cast<CollectedErrors*>(context);
     std::string message = error->message ? error->message : "error";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    if (errors->messages.size() < 20)
-        errors->messages.push_back("línea " + std::to_string(error->line) + ": " + message);
+    if (errors->messages.size() < 20) errors->messages.push_back({error->line, message});
 }
 
 const xmlSchema* ids_schema() {
@@ -71,15 +70,15 @@ void prepare_libxml() {
     });
 }
 
-std::vector<std::string> schema_errors(xmlDoc* document) {
+std::vector<SchemaError> schema_errors(xmlDoc* document) {
     const xmlSchema* schema = ids_schema();
-    if (!schema) return {"el esquema IDS incorporado no se pudo cargar"};
+    if (!schema) return {{0, "the embedded IDS schema could not be loaded"}};
     XmlSchemaValidCtxt validator(xmlSchemaNewValidCtxt(const_cast<xmlSchema*>(schema)));
     CollectedErrors errors;
     xmlSchemaSetValidStructuredErrors(validator.get(), collect, &errors);
     int status = xmlSchemaValidateDoc(validator.get(), document);
     if (status != 0 && errors.messages.empty())
-        errors.messages.push_back("el documento no sigue el esquema IDS");
+        errors.messages.push_back({0, "the document does not follow the IDS schema"});
     return errors.messages;
 }
 

@@ -7,8 +7,13 @@
 
 namespace ifc_sidecar::ids {
 
-// The schema errors of the document (empty when it is valid), as libxml2 words them, with lines.
-std::vector<std::string> schema_errors(xmlDoc* document);
+struct SchemaError {
+    int line = 0;         // 0 when libxml2 names none
+    std::string message;  // as libxml2 words it (English)
+};
+
+// The schema errors of the document (empty when it is valid), at most 20.
+std::vector<SchemaError> schema_errors(xmlDoc* document);
 
 // Installs the libxml2 process settings the reader relies on (quiet error output, the offline
 // entity loader). Idempotent and thread-safe.

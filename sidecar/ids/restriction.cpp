@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include "ids/ids_schema.hpp"
 
 namespace ifc_sidecar::ids {
@@ -109,6 +110,49 @@ std::optional<Pattern> Pattern::compile(const std::string& expression) {
 bool Pattern::matches(const std::string& text) const {
     return xmlRegexpExec(static_cast<xmlRegexpPtr>(regexp_.get()),
                          reinterpret_cast<const xmlChar*>(text.c_str())) == 1;
+}
+
+FacetError Restriction::add(const std::string& kind, const std::string& value) {
+    auto bound = [&](std::optional<std::string>& out) {
+        if (!parse_number(value)) return FacetError::NotANumber;
+        out = value;
+        return FacetError::None;
+    };
+    auto size = [&](std::optional<std::size_t>& out) {
+        if (!is_integer_literal(value) || value.front() == '-') return FacetError::NotALength;
+        try {
+            out = static_cast<std::size_t>(std::stoull(value));
+        } catch (const std::exception&) {
+            return FacetError::NotALength;
+        }
+        return FacetError::None;
+    };
+    FacetError error = FacetError::None;
+    if (kind == "enumeration")
+        enumeration.push_back(value);
+    else if (kind == "pattern") {
+        if (auto pattern = Pattern::compile(value))
+            patterns.push_back(std::move(*pattern));
+        else
+            error = FacetError::NotAPattern;
+    } else if (kind == "minInclusive")
+        error = bound(min_inclusive);
+    else if (kind == "maxInclusive")
+        error = bound(max_inclusive);
+    else if (kind == "minExclusive")
+        error = bound(min_exclusive);
+    else if (kind == "maxExclusive")
+        error = bound(max_exclusive);
+    else if (kind == "length")
+        error = size(length);
+    else if (kind == "minLength")
+        error = size(min_length);
+    else if (kind == "maxLength")
+        error = size(max_length);
+    else if (kind != "totalDigits" && kind != "fractionDigits" && kind != "whiteSpace")
+        error = FacetError::UnknownKind;
+    if (error == FacetError::None) facets.push_back({kind, value});
+    return error;
 }
 
 bool Restriction::matches(const ifc::DataValue& value) const {

@@ -30,13 +30,31 @@ private:
     std::shared_ptr<void> regexp_;  // xmlRegexp, freed with xmlRegFreeRegexp
 };
 
+// One facet of an XML Schema restriction as written: its element name ("enumeration", "pattern",
+// "minInclusive", "totalDigits"...) and its value attribute.
+struct RestrictionFacet {
+    std::string kind;
+    std::string value;
+    bool operator==(const RestrictionFacet&) const = default;
+};
+
+// Why a facet could not be taken into a restriction.
+enum class FacetError { None, UnknownKind, NotANumber, NotALength, NotAPattern };
+
 struct Restriction {
     std::optional<std::string> simple;  // a simpleValue
-    std::string base;                   // xs:string, xs:double...: for a restriction
+    // Every facet of a restriction in document order, so that writing it back loses neither the
+    // kinds the checker does not use (totalDigits...) nor their order. The fields below are what
+    // the checker reads; add() keeps both in step.
+    std::vector<RestrictionFacet> facets;
+    std::string base;  // xs:string, xs:double...: for a restriction
     std::vector<std::string> enumeration;
     std::vector<Pattern> patterns;
     std::optional<std::string> min_inclusive, max_inclusive, min_exclusive, max_exclusive;
     std::optional<std::size_t> length, min_length, max_length;
+
+    // Records a facet and applies it to the checker's fields; on an error nothing is recorded.
+    FacetError add(const std::string& kind, const std::string& value);
 
     bool matches(const ifc::DataValue& value) const;
     bool matches_text(const std::string& text) const;  // a name, a class, a system

@@ -1,0 +1,108 @@
+// Every valid buildingSMART IDS test case read, turned into its JSON form and back, written out
+// and read again: the written document must follow the published schema, the JSON form must come
+// back unchanged, and checking the case's model against it must give the same verdict per
+// specification as the original document, which is the case's expected outcome.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ids/checker.hpp"
+#include "ids/document.hpp"
+#include "ids/document_json.hpp"
+#include "ids/writer.hpp"
+
+namespace ifc_sidecar::ids {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// libxml2's validator (xmllint) against the published schema file, not the engine's embedded
+// copy; the schema's W3C imports resolve offline through the build's catalogue.
+std::string schema_complaints(const std::string& xml) {
+    auto file = fs::temp_directory_path() / ("ids-roundtrip-" + std::to_string(::getpid()) + ".ids");
+    std::ofstream(file, std::ios::binary) << xml;
+    std::string command = "XML_CATALOG_FILES='" IDS_XML_CATALOG "' xmllint --noout --nonet --schema '" IDS_XSD
+                          "' '" +
+                          file.string() + "' 2>&1";
+    std::string output;
+    int status = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        status = ::pclose(pipe);
+    }
+    fs::remove(file);
+    return status == 0 ? std::string() : "xmllint status " + std::to_string(status) + ":\n" + output;
+}
+
+std::vector<std::string> verdicts(const CheckReport& report) {
+    std::vector<std::string> out;
+    for (const auto& spec : report.specifications)
+        out.push_back(spec.name + ": " + status_word(spec.status) + " (" + std::to_string(spec.applicable) +
+                      " applicable, " + std::to_string(spec.failures.size()) + " failing)");
+    return out;
+}
+
+// The invalid- documents are refused by the reader (the suite test shows it), so only pass- and
+// fail- cases have a document to write back.
+std::vector<std::string> valid_cases() {
+    std::vector<std::string> cases;
+    for (const auto& entry : fs::recursive_directory_iterator(IDS_TESTCASES_DIR)) {
+        std::string stem = entry.path().stem().string();
+        if (entry.path().extension() == ".ids" && !stem.starts_with("invalid-"))
+            cases.push_back(entry.path().parent_path().filename().string() + "/" + stem);
+    }
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+class IdsRoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
+    fs::path base = fs::path(IDS_TESTCASES_DIR) / GetParam();
+    auto original = read_ids(slurp(base.string() + ".ids"));
+    ASSERT_TRUE(original.valid()) << original.problems.front().en;
+
+    // Through the text of the JSON form, as the page sends it.
+    const nlohmann::json form = to_json(*original.document);
+    auto from_form = from_json(nlohmann::json::parse(form.dump()));
+    ASSERT_TRUE(from_form.document) << from_form.problems.front().en;
+    EXPECT_EQ(to_json(*from_form.document), form);
+
+    const std::string written = write_ids(*from_form.document);
+    EXPECT_EQ(schema_complaints(written), "") << written;
+    auto reread = read_ids(written);
+    ASSERT_TRUE(reread.valid()) << reread.problems.front().en << "\n" << written;
+    EXPECT_EQ(to_json(*reread.document), form) << written;
+
+    auto model = ifc::Model::read(slurp(base.string() + ".ifc"));
+    ifc::Relations relations(model);
+    auto before = check(relations, *original.document);
+    auto after = check(relations, *reread.document);
+    EXPECT_EQ(verdicts(after), verdicts(before));
+    bool pass_case = base.filename().string().starts_with("pass-");
+    EXPECT_EQ(after.all_passed(), pass_case);
+}
+
+std::string case_name(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BuildingSmart, IdsRoundTrip, testing::ValuesIn(valid_cases()), case_name);
+
+}  // namespace
+}  // namespace ifc_sidecar::ids
