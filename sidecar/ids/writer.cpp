@@ -26,6 +26,11 @@ const xmlChar* x(const std::string& text) {
     return x(text.c_str());
 }
 
+// xmlFree is a function pointer variable, not a function: a deleter type has to wrap it.
+struct XmlBytesFree {
+    void operator()(xmlChar* bytes) const { xmlFree(bytes); }
+};
+
 xmlNode* checked(xmlNode* node) {
     if (!node) throw std::bad_alloc();
     return node;
@@ -59,13 +64,12 @@ public:
         xmlNode* specifications = element(root, "specifications");
         for (const auto& spec : document.specifications) write_specification(specifications, spec);
 
-        xmlChar* bytes = nullptr;
+        xmlChar* dumped = nullptr;
         int size = 0;
-        xmlDocDumpFormatMemoryEnc(doc_.get(), &bytes, &size, "UTF-8", 1);
+        xmlDocDumpFormatMemoryEnc(doc_.get(), &dumped, &size, "UTF-8", 1);
+        std::unique_ptr<xmlChar, XmlBytesFree> bytes(dumped);
         if (!bytes) throw std::bad_alloc();
-        std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-        xmlFree(bytes);
-        return out;
+        return std::string(reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size));
     }
 
 private:

@@ -1,9 +1,10 @@
 #include "tools/ostrino/ostrino_tool.hpp"
 
-#include <cstdio>
 #include <httplib.h>
+#include <cstdio>
 
 #include "server/page_layout.hpp"
+#include "tools/ostrino/ids_api.hpp"
 #include "tools/ostrino/ids_builder.hpp"
 
 namespace ifc_sidecar::ostrino {
@@ -87,6 +88,7 @@ void OstrinoTool::mount(httplib::Server& server, const std::string& base) const 
     server.Get(base, [page](const httplib::Request&, httplib::Response& res) {
         res.set_content(page, "text/html; charset=utf-8");
     });
+    mount_ids_api(server, base);
     server.Post(base + "ids", [](const httplib::Request& req, httplib::Response& res) {
         IdsForm form;
         form.title = req.get_param_value("title");
