@@ -266,7 +266,7 @@ private:
         std::string uri = text(object, "uri", path);
         auto card = cardinality(object, path, kind != "partOf");
         if (!in_requirements) {
-            if (card && *card != Cardinality::Required)
+            if (card && *card != Cardinality::Required && kind != "entity")  // said below for an entity
                 fail(join(path, "cardinality"), "an applicability facet is always required",
                      "una faceta de aplicabilidad siempre es obligatoria");
             if (!uri.empty() || !instructions.empty())
