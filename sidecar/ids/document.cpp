@@ -426,8 +426,9 @@ IdsReadResult read_ids(std::string_view bytes) noexcept {
         }
         for (const auto& error : schema_errors(doc.get())) {
             problems.line = error.line;
-            problems.add("does not follow the IDS 1.0 schema: " + error.message,
-                         "no sigue el esquema IDS 1.0: " + error.message);
+            std::string line = std::to_string(error.line);
+            problems.add("does not follow the IDS 1.0 schema (line " + line + ": " + error.message + ")",
+                         "no sigue el esquema IDS 1.0 (línea " + line + ": " + error.message + ")");
         }
         if (!problems.list.empty()) {
             result.problems = std::move(problems.list);
