@@ -60,19 +60,23 @@ function dialogWindows(app) {
   });
 }
 
-// Without a window manager nothing gives the dialog the keyboard; take it explicitly.
-function focus(id) {
-  try {
-    xdo("windowfocus", "--sync", id);
-  } catch {
-    xdo("windowactivate", "--sync", id);
-  }
+// Without a window manager nothing gives the dialog the keyboard; take it explicitly, and wait
+// until the server says the window has it: keys sent from then on reach the dialog after its
+// focus event.
+async function focus(id) {
+  await until(`the keyboard for window ${id}`, () => {
+    try {
+      xdo("windowfocus", "--sync", id);
+    } catch {
+      return false;
+    }
+    return xdo("getwindowfocus") === id;
+  });
 }
 
 async function answerDialog(app, keys) {
   const id = await until("a save dialog", () => dialogWindows(app)[0]);
-  await sleep(500);  // let the dialog finish mapping its name field
-  focus(id);
+  await focus(id);
   keys();
   await until("the dialog to close", () => !dialogWindows(app).includes(id));
 }
@@ -82,12 +86,10 @@ async function answerDialog(app, keys) {
 // closed as it decides. Returns the save dialog's window.
 async function chooseExisting(app, file, answer) {
   const chooser = await until("a save dialog", () => dialogWindows(app)[0]);
-  await sleep(500);
-  focus(chooser);
+  await focus(chooser);
   typePath(file)();
   const question = await until("the question before replacing", () => dialogWindows(app).find((id) => id !== chooser));
-  await sleep(300);
-  focus(question);
+  await focus(question);
   answer();
   await until("the question to close", () => !dialogWindows(app).includes(question));
   return chooser;
@@ -202,22 +204,24 @@ test("choosing an existing file in the save dialog asks first: declining keeps b
     const chooser = await chooseExisting(app, old, cancel);
     assert.ok(dialogWindows(app).includes(chooser), "the save dialog stays open after the question is declined");
     assert.equal(readFileSync(old, "utf8"), oldText);
-    focus(chooser);
+    await focus(chooser);
     cancel();
     await until("the save dialog to close", () => dialogWindows(app).length === 0);
-    await sleep(1000);  // a move, had one started, would be done by now
-    assert.equal(readFileSync(old, "utf8"), oldText);
-    assert.equal(readFileSync(first, "utf8"), MODEL);
 
+    // Moves run one after another on the application's one free background worker (the other
+    // relays the engine's output): once the accepted move below is done, a move the cancelled
+    // dialog had started would have ended before it, taking the first file away.
     await downloadBlob(app.session, "plano.ifc", MODEL);
     const second = path.join(dirs.downloads, "plano (1).ifc");
-    await until("the second download", () => existsSync(second) && dialogsAsked(app).length === 2);
+    await until("the second download", () => dialogsAsked(app).length === 2);
     assert.equal(dialogsAsked(app)[1], "plano.ifc");
+    assert.deepEqual(readdirSync(dirs.downloads).sort(), ["plano (1).ifc", "plano.ifc"], "the first download stays where it was");
     await chooseExisting(app, old, confirm);
     await until("the replaced file", () => !existsSync(second));
     assert.equal(readFileSync(old, "utf8"), MODEL);
     assert.deepEqual(readdirSync(dirs.chosen), ["plano.ifc"]);
     assert.deepEqual(readdirSync(dirs.downloads), ["plano.ifc"]);
+    assert.equal(readFileSync(first, "utf8"), MODEL);
   } finally {
     await cleanup();
   }
@@ -228,8 +232,9 @@ test("a failed download opens no save dialog", async () => {
   const { app, dirs, cleanup } = await startApp();
   try {
     await clickInFrame(app.session, site, "roto");
-    await until("the broken download to be served", () => site.requests.some((r) => r.url === "/roto"));
-    await sleep(2000);
+    // The application logs a download's end after its handler has run, so a dialog it had opened
+    // for the broken one would already be listed.
+    await until("the broken download to end", () => app.log().includes(`download failed: ${site.origin}/roto`));
     // A download after it shows the handler was listening all along.
     await downloadBlob(app.session, "despues.txt", "ok");
     await until("the later download's dialog", () => dialogsAsked(app).length >= 1);

@@ -73,6 +73,11 @@ async function panelAfter(action) {
   return viewer.panel();
 }
 const clickCentre = async () => panelAfter(async () => viewer.press(await viewer.centre()));
+// Clicks a camera command; the view is busy from the click until the camera has come to rest.
+async function cameraCommand(selector) {
+  await page.click(selector);
+  await page.waitForSelector("#viewer-container:not([aria-busy])");
+}
 
 const house = existsSync(HOUSE) ? false : `no ${HOUSE}`;
 
@@ -204,16 +209,15 @@ test("the model tree of Ifc4_SampleHouse", { skip: house }, async (t) => {
   });
 
   await t.test("camera: standard views, fit, orthographic, and picking still works", async () => {
-    await page.click("button[data-view=planta]");
-    await page.click("#camera-projection");
+    await cameraCommand("button[data-view=planta]");
+    await cameraCommand("#camera-projection");
     assert.equal(await page.getAttribute("#camera-projection", "aria-pressed"), "true");
-    await page.click("#camera-fit");
-    await page.waitForTimeout(1500); // the fit animates; the shot is only for the eye
+    await cameraCommand("#camera-fit");
     await shot(t, "plan-orthographic");
     assert.match((await clickCentre()).category ?? "", /^IFC/, "an orthographic plan still picks");
-    await page.click("#camera-projection");
+    await cameraCommand("#camera-projection");
     assert.equal(await page.getAttribute("#camera-projection", "aria-pressed"), "false");
-    await page.click("button[data-view=isometrica]");
+    await cameraCommand("button[data-view=isometrica]");
   });
 });
 
@@ -290,8 +294,7 @@ test("readable properties", async (t) => {
       await model(name).locator("text=Ocultar").click();
       await model(name).locator("text=Mostrar").waitFor();
     }
-    await page.click("#camera-fit");
-    await page.waitForTimeout(1500); // the fit animates
+    await cameraCommand("#camera-fit");
     assert.equal((await clickCentre()).title, "Muro de prueba");
     await model("wall.ifc").locator("text=Ocultar").click();
     await model("wall.ifc").locator("text=Mostrar").waitFor();

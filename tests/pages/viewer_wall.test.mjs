@@ -2,7 +2,7 @@
 // contents, clicks against drags, and a second file of the same name.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -57,6 +57,15 @@ async function pickAt(at, dx = 0, dy = 0) {
   return { panel, ms: Date.now() - start };
 }
 
+// The colour at a point once `wanted` holds for it, or the last one seen after `timeout`: the
+// panel is written before the next frame is drawn.
+async function colourAt(at, wanted, timeout = 10000) {
+  const end = Date.now() + timeout;
+  let colour = await viewer.pixel(at);
+  while (!wanted(colour) && Date.now() < end) colour = await viewer.pixel(at);
+  return colour;
+}
+
 // Presses and releases, then checks over a time well beyond a pick's that the panel was not touched.
 async function assertNoPick(at, dx, dy, waitMs) {
   const writes = await viewer.panelWrites();
@@ -95,15 +104,14 @@ test("the viewer loads and picks offline", async (t) => {
     const { panel, ms } = await pickAt(centre);
     pickMs = ms;
     assert.deepEqual(panel, WALL_PANEL);
-    const colour = await viewer.pixel(centre);
+    const colour = await colourAt(centre, isHighlightBlue);
     assert.ok(isHighlightBlue(colour), `the wall is drawn in the highlight colour, saw ${colour}`);
   });
 
   await t.test("a click on empty space brings back the prompt and drops the highlight", async () => {
     const { panel } = await pickAt(emptySpot);
     assert.deepEqual(panel, PROMPT_PANEL);
-    await viewer.page.waitForTimeout(300);
-    const colour = await viewer.pixel(centre);
+    const colour = await colourAt(centre, (c) => !isHighlightBlue(c));
     assert.ok(!isHighlightBlue(colour), `the wall is back in its own colours, saw ${colour}`);
   });
 
@@ -131,17 +139,34 @@ test("the viewer loads and picks offline", async (t) => {
     assert.ok(isHighlightBlue(await viewer.pixel(centre)), "the later pick's element is highlighted");
   });
 
-  await t.test("a second file of the same name loads beside the first", async () => {
+  await t.test("a second file of the same name loads beside the first, and each is picked", async () => {
+    // Same name and place, another wall name: a pick that lands in the wrong model shows.
     const again = path.join(spare, "wall.ifc");
-    copyFileSync(WALL, again);
+    writeFileSync(again, readFileSync(WALL, "utf8").replace("'Muro de prueba'", "'Muro vecino'"));
     await viewer.choose(again);
     assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
     assert.deepEqual(await viewer.statusLog(), [
       "Procesando wall.ifc...", "wall.ifc cargado.", "Procesando wall.ifc...", "wall.ifc cargado.",
     ]);
-    // Both models stay pickable: the first click after the second load finds the wall.
-    const { panel } = await pickAt(await viewer.centre());
-    assert.deepEqual(panel, WALL_PANEL);
+    // Nothing selected, so that the next write to the panel is the next pick's.
+    assert.deepEqual((await pickAt(emptySpot)).panel, PROMPT_PANEL);
+    const { page } = viewer;
+    await page.click("#structure-toggle");
+    const rows = page.locator("#structure-panel .structure-model");
+    await page.waitForFunction(() => document.querySelectorAll("#structure-panel .structure-model").length >= 2);
+    assert.deepEqual(await rows.locator(".structure-model-name").allTextContents(), ["wall.ifc", "wall.ifc"]);
+    const toggle = async (row, from, to) => {
+      await rows.nth(row).locator(`button:text-is("${from}")`).click();
+      await rows.nth(row).locator(`button:text-is("${to}")`).waitFor();
+    };
+    // With one model hidden the click can only reach the other: each is picked on its own.
+    await toggle(0, "Ocultar", "Mostrar");
+    assert.equal((await pickAt(await viewer.centre())).panel.title, "Muro vecino");
+    await toggle(0, "Mostrar", "Ocultar");
+    await toggle(1, "Ocultar", "Mostrar");
+    assert.deepEqual((await pickAt(await viewer.centre())).panel, WALL_PANEL);
+    await toggle(1, "Mostrar", "Ocultar");
+    await page.click("#structure-toggle");
   });
 
   await t.test("nothing outside the loopback server was needed", () => {

@@ -79,7 +79,18 @@ structureToggle.addEventListener("click", () => {
 });
 
 const projectionButton = document.getElementById("camera-projection");
-const run = (action) => action().catch((error) => console.error(error));
+// The view says it is busy while a camera command moves it, until the camera has come to rest.
+let moving = 0;
+const run = (action) => {
+  moving += 1;
+  container.setAttribute("aria-busy", "true");
+  return action()
+    .catch((error) => console.error(error))
+    .finally(() => {
+      moving -= 1;
+      if (moving === 0) container.removeAttribute("aria-busy");
+    });
+};
 document.getElementById("camera-fit").addEventListener("click", () => run(() => camera.fitVisible()));
 for (const button of document.querySelectorAll("[data-view]")) {
   button.addEventListener("click", () => run(() => camera.standardView(button.dataset.view)));

@@ -108,7 +108,9 @@ export class ModelLoader {
         await kept;
       }
       show(100);
-      const sphere = new THREE.Box3().setFromObject(model.object).getBoundingSphere(new THREE.Sphere());
+      // The model's own extent: its meshes arrive from the kit's workers after the load ends, and
+      // a box around those drawn so far may be empty, which sends the camera nowhere useful.
+      const sphere = model.box.getBoundingSphere(new THREE.Sphere());
       await this.world.camera.controls.fitToSphere(sphere, true);
       this.setStatus(`${name} cargado.`);
     } catch (error) {

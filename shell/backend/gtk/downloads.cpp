@@ -76,6 +76,9 @@ void on_finished(WebKitDownload* download, gpointer data) {
         if (path) event.path = std::string(path.get());
     }
     watch->handler.finished(event);
+    // After the handler, so that whatever it started (a save dialog) is logged before this line.
+    g_log("shell", G_LOG_LEVEL_DEBUG, "download %s: %s", watch->failed ? "failed" : "finished",
+          event.url.c_str());
 }
 
 }  // namespace

@@ -8,13 +8,16 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine_process.hpp"
@@ -69,6 +72,34 @@ RawAnswer raw_request(int port, const std::string& request) {
 std::string body_of(const RawAnswer& answer) {
     auto end = answer.text.find("\r\n\r\n");
     return end == std::string::npos ? "" : answer.text.substr(end + 4);
+}
+
+// True once every thread of the process is asleep in a system call, seen twice in a row: all it
+// does on its own after start-up, such as reading its input and acting on what it finds there,
+// is done by then. False when the process ends or never settles.
+bool settles(long long pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto all_asleep = [&tasks] {
+        std::error_code error;
+        int threads = 0;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            // The state follows the name in parentheses, which may itself hold ") ".
+            const std::string stat = read_file((task.path() / "stat").string());
+            const auto name_end = stat.rfind(')');
+            if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+            if (stat[name_end + 2] != 'S') return false;
+            ++threads;
+        }
+        return !error && threads > 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int in_a_row = 0; std::chrono::steady_clock::now() < deadline;) {
+        in_a_row = all_asleep() ? in_a_row + 1 : 0;
+        if (in_a_row == 2) return true;
+        if (!std::filesystem::exists(tasks)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::string stderr_of(const Engine& engine) {
@@ -161,8 +192,8 @@ TEST(EngineProcess, RunsWhetherItsInputIsOpenOrClosed) {
     for (const auto& c : cases) {
         auto engine = start_listening(c.command);
         const int port = engine->port;
-        // Long enough for an engine that reads its input to have noticed it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // An engine that reads its input has seen its end by the time it has nothing left to do.
+        ASSERT_TRUE(settles(engine->spawned.child->pid())) << c.name;
         auto health = httplib::Client("127.0.0.1", port).Get("/health");
         ASSERT_TRUE(health) << c.name;
         EXPECT_EQ(health->status, 200) << c.name;
