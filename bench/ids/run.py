@@ -23,14 +23,21 @@ if not model.exists():
 ids = here / "ten_specifications.ids"
 check = build / "bin" / "ifc-check"
 runs = []
+cpu = []
+load_before = os.getloadavg()[0]
 for _ in range(3):
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     result = subprocess.run([str(check), str(model), str(ids)], capture_output=True, text=True)
     runs.append(time.monotonic() - start)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
     if result.returncode not in (0, 1):
         sys.exit(f"ifc-check failed ({result.returncode}): {result.stderr}")
 print(result.stdout, end="")
 peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
 size = model.stat().st_size
+# On a shared machine the wall time follows the load; the processor time (user + system) does not.
 print(f"model {size / 1e6:.1f} MB; time best {min(runs):.2f} s, worst {max(runs):.2f} s (target < 2 s); "
-      f"peak memory {peak / 1e6:.0f} MB = {peak / size:.1f}x the file (target < 4x)")
+      f"processor time best {min(cpu):.2f} s; peak memory {peak / 1e6:.0f} MB = {peak / size:.1f}x the file "
+      f"(target < 4x); load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after")

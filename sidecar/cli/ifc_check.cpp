@@ -28,11 +28,20 @@ constexpr const char* kUsageText =
     "exit status: 0 all specifications pass, 1 some fail, 2 an IDS document is invalid,\n"
     "             3 the model cannot be read, 64 usage error\n";
 
+// A file is read straight into a string of its size: a stream buffer and its copy would hold a
+// large model twice. Pipes and other files without a size are copied through a stream.
 std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
+    auto size = in.tellg();
+    if (size > 0 && in.seekg(0)) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        if (in.read(bytes.data(), size) && in.peek() == std::char_traits<char>::eof()) return bytes;
+    }
+    std::ifstream again(path, std::ios::binary);
+    if (!again) return std::nullopt;
     std::ostringstream out;
-    out << in.rdbuf();
+    out << again.rdbuf();
     return out.str();
 }
 
@@ -91,7 +100,7 @@ int main(int argc, char** argv) {
         documents.push_back({base_name(inputs[i]), std::move(*bytes)});
     }
 
-    auto outcome = ifc_sidecar::ids::run_check(base_name(inputs[0]), *model_bytes, documents);
+    auto outcome = ifc_sidecar::ids::run_check(base_name(inputs[0]), std::move(*model_bytes), documents);
     using Kind = ifc_sidecar::ids::SessionOutcome::Kind;
     if (outcome.kind != Kind::Checked) {
         for (const auto& problem : outcome.problems)

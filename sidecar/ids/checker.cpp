@@ -80,8 +80,7 @@ private:
     // ---- entity ----
     std::optional<std::string> evaluate(const EntityFacet& f, const Instance& instance, Cardinality) const {
         if (!instance.def || !f.name.matches_text(instance.def->upper))
-            return "es de la clase " + (instance.def ? instance.def->upper : instance.type) + ", no " +
-                   f.name.describe();
+            return "es de la clase " + std::string(instance.type) + ", no " + f.name.describe();
         if (f.predefined_type) {
             auto type = relations_.predefined_type(instance);
             if (!type) return std::string("no tiene tipo predefinido");
@@ -102,8 +101,9 @@ private:
                               std::size_t index) const {
         FoundValue found;
         found.attribute = def.name;
-        if (index >= instance.args.size()) return found;
-        const step::Value& raw = instance.args[index];
+        const auto& args = model_.args(instance);
+        if (index >= args.size()) return found;
+        const step::Value& raw = args[index];
         if (raw.kind == Kind::Null || raw.kind == Kind::Derived) return found;
         found.presence = Presence::Present;
         if ((raw.kind == Kind::String && raw.text.empty()) || (raw.kind == Kind::List && raw.items.empty()) ||

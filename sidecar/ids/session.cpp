@@ -5,7 +5,7 @@
 
 namespace ifc_sidecar::ids {
 
-SessionOutcome run_check(const std::string& model_name, std::string_view model_bytes,
+SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
                          const std::vector<NamedBytes>& ids_files, const SessionProgress& progress) {
     SessionOutcome outcome;
     auto report = [&](std::string_view stage, std::size_t done, std::size_t total) {
@@ -26,7 +26,7 @@ SessionOutcome run_check(const std::string& model_name, std::string_view model_b
     report("model", 0, 1);
     std::optional<ifc::Model> model;
     try {
-        model.emplace(ifc::Model::read(model_bytes));
+        model.emplace(ifc::Model::read(std::move(model_bytes)));
     } catch (const step::ParseError& error) {
         outcome.kind = SessionOutcome::Kind::UnreadableModel;
         outcome.problems.push_back({model_name,

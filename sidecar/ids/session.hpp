@@ -32,7 +32,8 @@ struct SessionOutcome {
 // specification index and count during "check").
 using SessionProgress = std::function<void(std::string_view stage, std::size_t done, std::size_t total)>;
 
-SessionOutcome run_check(const std::string& model_name, std::string_view model_bytes,
+// The model's bytes are taken over by the model, which keeps them as its text.
+SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
                          const std::vector<NamedBytes>& ids_files, const SessionProgress& progress = {});
 
 }  // namespace ifc_sidecar::ids

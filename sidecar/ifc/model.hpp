@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ifc/schema.hpp"
@@ -20,22 +21,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One instance of the file. Its arguments stay as text in the model until `Model::args` first asks
+// for them: a check reads a few thousand of the hundreds of thousands of instances a large model
+// holds (mostly geometry), and values in memory cost several times the text they come from.
 struct Instance {
     std::uint64_t id = 0;
     const EntityDef* def = nullptr;  // null for a class the schema does not know
-    std::string type;                // upper case, as in the file
-    std::vector<step::Value> args;
+    std::string_view type;           // upper case, as in the file; kept by the model
+
+private:
+    friend class Model;
+    std::size_t begin = 0;  // the instance's records in the model's text
+    std::uint32_t length = 0;
+    mutable std::unique_ptr<const std::vector<step::Value>> parsed;
 };
 
 class Model {
 public:
-    // Throws step::ParseError for a damaged file and ModelError for an unknown schema.
-    static Model read(std::string_view text);
+    // Keeps the text. Throws step::ParseError for a damaged file and ModelError for an unknown
+    // schema.
+    static Model read(std::string text);
 
     const Schema& schema() const { return *schema_; }
     const std::vector<Instance>& instances() const { return instances_; }
     const Instance* get(std::uint64_t id) const;
     const Instance* resolve(const step::Value& value) const;  // a reference, else null
+    // The instance's arguments, parsed on the first call. Like every lookup of the model, not
+    // safe to call from two threads at once.
+    const std::vector<step::Value>& args(const Instance& instance) const;
 
     // The attribute by name; null when the class has no such attribute or the file leaves it out.
     const step::Value* attribute(const Instance& instance, std::string_view name) const;
@@ -51,16 +64,22 @@ public:
     std::vector<const Instance*> of_type(std::string_view upper_name) const;
 
 private:
+    void index_by_number();  // throws step::ParseError for a repeated number
+
     struct Link {
         std::uint32_t source;     // index into instances_
         std::uint32_t attribute;  // attribute index in the source
     };
     const Schema* schema_ = nullptr;
+    std::string text_;
     std::vector<Instance> instances_;
-    std::unordered_map<std::uint64_t, std::uint32_t> index_;
+    // Empty when the file lists its instances by increasing number (exporters do), and
+    // instances_ is searched directly; else the positions of instances_ sorted by number.
+    std::vector<std::uint32_t> by_number_;
+    std::unordered_set<std::string> type_names_;  // names of instances the schema does not know
     using Links = std::unordered_map<std::uint32_t, std::vector<Link>>;  // target index -> who points at it
     // Built on the first inverse lookup: a check resolves its relations without it, and it costs
-    // as much memory as the references themselves. Not safe to build from two threads at once.
+    // as much memory as the references themselves.
     const Links& links() const;
     mutable std::unique_ptr<Links> links_;
 };

@@ -182,8 +182,8 @@ PropertySet Relations::read_set(const Instance& definition) const {
                 if (item->def->is_a(quantity)) measure = std::string(type);
             if (measure.empty()) {
                 property.supported = false;
-            } else if (item->args.size() > 3 && item->args[3].kind != Kind::Null) {
-                property.values.push_back(data_value(item->args[3], measure, unit_of(*item, "Unit")));
+            } else if (const auto& args = model_.args(*item); args.size() > 3 && args[3].kind != Kind::Null) {
+                property.values.push_back(data_value(args[3], measure, unit_of(*item, "Unit")));
             }
             property.empty = property.supported && property.values.empty();
             set.properties.push_back(std::move(property));
@@ -193,7 +193,8 @@ PropertySet Relations::read_set(const Instance& definition) const {
         // definition is a property, typed by its declaration.
         const EntityDef* base = model_.schema().entity("IFCPROPERTYSETDEFINITION");
         std::size_t first = base ? base->attributes.size() : 4;
-        for (std::size_t i = first; i < def.attributes.size() && i < definition.args.size(); ++i) {
+        const auto& args = model_.args(definition);
+        for (std::size_t i = first; i < def.attributes.size() && i < args.size(); ++i) {
             const auto& attribute = def.attributes[i];
             ValueCategory category = model_.schema().category(attribute.type);
             if (category == ValueCategory::Entity || category == ValueCategory::Aggregate ||
@@ -201,9 +202,8 @@ PropertySet Relations::read_set(const Instance& definition) const {
                 continue;
             Property property;
             property.name = attribute.name;
-            if (definition.args[i].kind != Kind::Null)
-                property.values.push_back(
-                    data_value(definition.args[i], to_upper(attribute.type.name), nullptr));
+            if (args[i].kind != Kind::Null)
+                property.values.push_back(data_value(args[i], to_upper(attribute.type.name), nullptr));
             property.empty = property.values.empty();
             set.properties.push_back(std::move(property));
         }

@@ -12,10 +12,18 @@ namespace {
 // from exhausting the stack.
 constexpr int kMaxDepth = 64;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool is_upper_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool is_word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool is_upper_start(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool is_word(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -55,10 +63,34 @@ long hex_run(std::string_view raw, std::size_t i, std::size_t digits) {
     return value;
 }
 
+// Reads the whole file into values for `read`, or, for `scan`, checks it just as strictly while
+// building nothing: that pass allocates nothing per instance, which is what lets a large model be
+// indexed in a fraction of the time and memory.
 class Reader {
 public:
-    Reader(std::string_view text, const EntityVisitor& visit, const HeaderVisitor& on_header)
-        : text_(text), visit_(visit), on_header_(on_header) {}
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    Header read(const EntityVisitor& visit, const HeaderVisitor& on_header) {
+        visit_ = &visit;
+        on_header_ = &on_header;
+        return run();
+    }
+
+    Header scan(const SpanVisitor& visit, const HeaderVisitor& on_header) {
+        span_visit_ = &visit;
+        on_header_ = &on_header;
+        return run();
+    }
+
+    // The text is one instance's records, as `scan` reported them.
+    std::vector<Value> record_arguments() {
+        std::vector<Value> args;
+        std::string type;
+        read_records(type, &args);
+        skip();
+        if (!at_end()) fail("texto sobrante tras la entidad");
+        return args;
+    }
 
     Header run() {
         skip();
@@ -67,7 +99,7 @@ public:
         skip();
         if (!take_keyword("HEADER") || !take(';')) fail("falta la sección HEADER");
         read_header();
-        if (on_header_) on_header_(header_);
+        if (*on_header_) (*on_header_)(header_);
         bool saw_data = false;
         for (;;) {
             skip();
@@ -135,18 +167,25 @@ private:
     }
 
     std::string keyword() {
-        skip();
         std::string word;
+        append_keyword(word);
+        return word;
+    }
+
+    // Appends the next keyword in upper case to `word`; false when there is none.
+    bool append_keyword(std::string& word) {
+        skip();
+        std::size_t before = word.size();
         if (peek() == '!') {
             word += '!';
             advance();
         }
-        if (!is_upper_start(peek())) return word;
+        if (!is_upper_start(peek())) return word.size() != before;
         while (!at_end() && is_word(peek())) {
             word += static_cast<char>(std::toupper(static_cast<unsigned char>(peek())));
             advance();
         }
-        return word;
+        return true;
     }
 
     bool take_keyword(std::string_view expected) {
@@ -158,9 +197,8 @@ private:
     }
 
     void skip_parenthesised() {
-        Value ignored;
         expect('(');
-        read_params(ignored.items, 1);
+        read_params(nullptr, 1);
     }
 
     void read_header() {
@@ -175,7 +213,7 @@ private:
             if (name.empty()) fail("registro de cabecera no válido");
             expect('(');
             std::vector<Value> args;
-            read_params(args, 1);
+            read_params(&args, 1);
             expect(';');
             if (name == "FILE_SCHEMA" && !args.empty()) collect_strings(args[0], header_.schemas);
         }
@@ -196,7 +234,8 @@ private:
                     expect(';');
                     return;
                 }
-                fail("se esperaba una entidad «#n=...» y se encontró «" + (word.empty() ? std::string(1, peek()) : word) + "»");
+                fail("se esperaba una entidad «#n=...» y se encontró «" +
+                     (word.empty() ? std::string(1, peek()) : word) + "»");
             }
             read_entity();
         }
@@ -215,43 +254,62 @@ private:
     }
 
     void read_entity() {
-        Entity entity;
-        entity.line = line_;
-        entity.id = instance_number();
+        std::size_t line = line_;
+        std::uint64_t id = instance_number();
         expect('=');
+        skip();
+        std::size_t begin = pos_;
+        if (span_visit_) {
+            type_.clear();
+            read_records(type_, nullptr, id);
+            std::size_t end = pos_;
+            expect(';');
+            (*span_visit_)(InstanceSpan{id, type_, begin, end, line});
+            return;
+        }
+        Entity entity;
+        entity.line = line;
+        entity.id = id;
+        read_records(entity.type, &entity.args, id);
+        expect(';');
+        if (!seen_.insert(entity.id).second)
+            throw ParseError(entity.line, "la instancia #" + std::to_string(entity.id) + " está repetida");
+        (*visit_)(entity);
+    }
+
+    // The entity name and its arguments, or the partial records of a complex instance.
+    void read_records(std::string& type, std::vector<Value>* args, std::uint64_t id = 0) {
         skip();
         if (peek() == '(') {
             advance();
             for (;;) {
                 skip();
                 if (take(')')) break;
-                std::string name = keyword();
-                if (name.empty()) fail("registro parcial no válido en una entidad compleja");
-                if (!entity.type.empty()) entity.type += '+';
-                entity.type += name;
+                if (!type.empty()) type += '+';
+                if (!append_keyword(type) || type.back() == '+')
+                    fail("registro parcial no válido en una entidad compleja");
                 expect('(');
-                read_params(entity.args, 1);
+                read_params(args, 1);
             }
-            if (entity.type.empty()) fail("entidad compleja vacía");
+            if (type.empty()) fail("entidad compleja vacía");
         } else {
-            entity.type = keyword();
-            if (entity.type.empty()) fail("falta el nombre de la entidad #" + std::to_string(entity.id));
+            if (!append_keyword(type)) fail("falta el nombre de la entidad #" + std::to_string(id));
             expect('(');
-            read_params(entity.args, 1);
+            read_params(args, 1);
         }
-        expect(';');
-        if (!seen_.insert(entity.id).second)
-            throw ParseError(entity.line, "la instancia #" + std::to_string(entity.id) + " está repetida");
-        visit_(entity);
     }
 
     // Reads values up to and including the closing parenthesis (the opening one is consumed).
-    void read_params(std::vector<Value>& out, int depth) {
+    // With no `out` the values are checked and dropped.
+    void read_params(std::vector<Value>* out, int depth) {
         if (depth > kMaxDepth) fail("anidamiento demasiado profundo");
         skip();
         if (take(')')) return;
         for (;;) {
-            out.push_back(read_value(depth));
+            if (out)
+                out->push_back(read_value(depth, true));
+            else
+                read_value(depth, false);
             skip();
             if (take(')')) return;
             if (at_end()) fail("el archivo termina dentro de una lista de parámetros");
@@ -259,7 +317,7 @@ private:
         }
     }
 
-    Value read_value(int depth) {
+    Value read_value(int depth, bool build) {
         skip();
         Value value;
         char c = peek();
@@ -273,30 +331,35 @@ private:
             value.ref = instance_number();
         } else if (c == '\'') {
             value.kind = Value::Kind::String;
-            value.text = read_string();
+            read_string(build ? &value.text : nullptr);
         } else if (c == '"') {
             value.kind = Value::Kind::Binary;
             advance();
-            while (!at_end() && peek() != '"') value.text += text_[pos_++];
+            std::size_t start = pos_;
+            while (!at_end() && peek() != '"') ++pos_;
             if (at_end()) fail("valor binario sin cerrar");
+            if (build) value.text.assign(text_.substr(start, pos_ - start));
             advance();
         } else if (c == '.') {
             value.kind = Value::Kind::Enum;
             advance();
-            while (!at_end() && is_word(peek())) value.text += text_[pos_++];
-            if (value.text.empty() || peek() != '.') fail("enumeración no válida");
+            std::size_t start = pos_;
+            while (!at_end() && is_word(peek())) ++pos_;
+            if (pos_ == start || peek() != '.') fail("enumeración no válida");
+            if (build) value.text.assign(text_.substr(start, pos_ - start));
             advance();
         } else if (c == '(') {
             advance();
             value.kind = Value::Kind::List;
-            read_params(value.items, depth + 1);
+            read_params(build ? &value.items : nullptr, depth + 1);
         } else if (c == '+' || c == '-' || is_digit(c)) {
-            read_number(value);
+            read_number(value, build);
         } else if (is_upper_start(c) || c == '!') {
             value.kind = Value::Kind::Typed;
-            value.text = keyword();
+            scratch_.clear();
+            append_keyword(build ? value.text : scratch_);
             expect('(');
-            read_params(value.items, depth + 1);
+            read_params(build ? &value.items : nullptr, depth + 1);
         } else if (at_end()) {
             fail("el archivo termina dentro de una entidad");
         } else {
@@ -305,7 +368,7 @@ private:
         return value;
     }
 
-    void read_number(Value& value) {
+    void read_number(Value& value, bool build) {
         std::size_t start = pos_;
         if (peek() == '+' || peek() == '-') ++pos_;
         std::size_t digits = pos_;
@@ -324,10 +387,11 @@ private:
                 if (pos_ == exp) fail("exponente no válido");
             }
         }
-        value.text.assign(text_.substr(start, pos_ - start));
+        if (build) value.text.assign(text_.substr(start, pos_ - start));
     }
 
-    std::string read_string() {
+    // Decodes the literal into `out`; with no `out` it is only checked.
+    void read_string(std::string* out) {
         std::size_t start_line = line_;
         advance();  // opening quote
         std::size_t start = pos_;
@@ -342,14 +406,16 @@ private:
             }
             advance();
         }
-        std::string decoded = decode_string(text_.substr(start, pos_ - start));
+        if (out) *out = decode_string(text_.substr(start, pos_ - start));
         advance();  // closing quote
-        return decoded;
     }
 
     std::string_view text_;
-    const EntityVisitor& visit_;
-    const HeaderVisitor& on_header_;
+    const EntityVisitor* visit_ = nullptr;
+    const SpanVisitor* span_visit_ = nullptr;
+    const HeaderVisitor* on_header_ = nullptr;
+    std::string type_;     // scan: the current instance's entity name
+    std::string scratch_;  // scan: type names of typed values, read and dropped
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
     Header header_;
@@ -441,7 +507,21 @@ std::string decode_string(std::string_view raw) {
 
 Header read(std::string_view text, const EntityVisitor& visit, const HeaderVisitor& on_header) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return Reader(text, visit, on_header).run();
+    return Reader(text).read(visit, on_header);
+}
+
+Header scan(std::string_view text, const SpanVisitor& visit, const HeaderVisitor& on_header) {
+    std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (bom == 0) return Reader(text).scan(visit, on_header);
+    // Offsets stay those of the text as given.
+    SpanVisitor shifted = [&](const InstanceSpan& span) {
+        visit(InstanceSpan{span.id, span.type, span.begin + bom, span.end + bom, span.line});
+    };
+    return Reader(text.substr(bom)).scan(shifted, on_header);
+}
+
+std::vector<Value> parse_arguments(std::string_view records) {
+    return Reader(records).record_arguments();
 }
 
 }  // namespace ifc_sidecar::step

@@ -1,7 +1,7 @@
 #pragma once
 // A reader for ISO 10303-21 exchange files (the text form of IFC models). It walks the file once
 // and hands each instance of the DATA section to a callback, so memory stays bounded by the
-// largest single instance rather than by the model.
+// largest single instance rather than by the model; or it only says where each instance is.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +53,27 @@ using HeaderVisitor = std::function<void(const Header&)>;
 // instance), then `visit` for each instance. Throws ParseError at the first fault; instances
 // already visited stay visited.
 Header read(std::string_view text, const EntityVisitor& visit, const HeaderVisitor& on_header = {});
+
+// Where one instance of the DATA section sits in the text.
+struct InstanceSpan {
+    std::uint64_t id = 0;
+    std::string_view type;  // upper case, as `Entity::type`; valid during the callback only
+    // The instance's records: from its entity name (or the parenthesis that opens a complex
+    // instance) to the end of its arguments, the ';' left out. Offsets into the text as given.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t line = 0;
+};
+using SpanVisitor = std::function<void(const InstanceSpan&)>;
+
+// Checks a whole exchange file as strictly as `read`, but builds no values: it reports where each
+// instance is, so that a model can keep the file's bytes and parse an instance's arguments only
+// when they are asked for. Unlike `read` it leaves repeated instance numbers to the caller, which
+// indexes them anyway.
+Header scan(std::string_view text, const SpanVisitor& visit, const HeaderVisitor& on_header = {});
+
+// The arguments of the records `scan` reported: text.substr(span.begin, span.end - span.begin).
+std::vector<Value> parse_arguments(std::string_view records);
 
 // Decodes the body of a string literal (without its quotes): '' and the \X\, \X2\, \X4\ and
 // \S\ directives become UTF-8; \P?\ code page switches are dropped.

@@ -3,105 +3,13 @@
 // user says, asking before it replaces a file.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync, readFileSync, existsSync, readdirSync } from "node:fs";
 import path from "node:path";
-import { RunningApp } from "./lib/app.mjs";
 import { serve } from "./lib/loopback.mjs";
+import { answerDialog, cancel, chooseExisting, confirm, dialogsAsked, dialogWindows, focus,
+         startAppWithDownloads as startApp, typePath, until } from "./lib/save_dialog.mjs";
 
 const MODEL = "ISO-10303-21;\nHEADER;\nFILE_NAME('Edificio A');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(what, probe, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-const xdo = (...args) => execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
-
-// Each test gets its own download folder: GLib reads it from user-dirs.dirs under XDG_CONFIG_HOME.
-// GTK_USE_PORTAL=0 keeps the dialog in the application's own process even when a portal runs on
-// the session bus, so that xdotool can reach it.
-async function startApp() {
-  const root = mkdtempSync(path.join(tmpdir(), "tarvela-downloads-"));
-  const dirs = { root, config: path.join(root, "config"), downloads: path.join(root, "Descargas"), chosen: path.join(root, "Proyectos") };
-  for (const dir of [dirs.config, dirs.downloads, dirs.chosen]) mkdirSync(dir, { recursive: true });
-  writeFileSync(path.join(dirs.config, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
-  const app = await RunningApp.start({ env: { XDG_CONFIG_HOME: dirs.config, GTK_USE_PORTAL: "0" } });
-  await app.session.waitFor("return document.readyState === 'complete'");
-  return { app, dirs, cleanup: async () => { await app.stop(); rmSync(root, { recursive: true, force: true }); } };
-}
-
-const dialogsAsked = (app) => app.log().split("\n").filter((l) => l.includes("save dialog: ")).map((l) => l.slice(l.indexOf("save dialog: ") + 13));
-
-// Visible top-level windows of the application other than the main window: the save dialogs.
-// The search also returns windows without an owning process (the root, GTK's hidden helpers);
-// only windows that name the application's process count.
-function dialogWindows(app) {
-  let ids = [];
-  try {
-    ids = xdo("search", "--onlyvisible", "--pid", String(app.pid), "").split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-  return ids.filter((id) => {
-    try {
-      return xdo("getwindowpid", id) === String(app.pid) && xdo("getwindowname", id) !== "Tarvela Desktop";
-    } catch {
-      return false;
-    }
-  });
-}
-
-// Without a window manager nothing gives the dialog the keyboard; take it explicitly, and wait
-// until the server says the window has it: keys sent from then on reach the dialog after its
-// focus event.
-async function focus(id) {
-  await until(`the keyboard for window ${id}`, () => {
-    try {
-      xdo("windowfocus", "--sync", id);
-    } catch {
-      return false;
-    }
-    return xdo("getwindowfocus") === id;
-  });
-}
-
-async function answerDialog(app, keys) {
-  const id = await until("a save dialog", () => dialogWindows(app)[0]);
-  await focus(id);
-  keys();
-  await until("the dialog to close", () => !dialogWindows(app).includes(id));
-}
-
-// Types an existing file's path into the save dialog and waits for the question the dialog asks
-// before replacing it; `answer` then takes that question, and the save dialog is left open or
-// closed as it decides. Returns the save dialog's window.
-async function chooseExisting(app, file, answer) {
-  const chooser = await until("a save dialog", () => dialogWindows(app)[0]);
-  await focus(chooser);
-  typePath(file)();
-  const question = await until("the question before replacing", () => dialogWindows(app).find((id) => id !== chooser));
-  await focus(question);
-  answer();
-  await until("the question to close", () => !dialogWindows(app).includes(question));
-  return chooser;
-}
-
-const typePath = (file) => () => {
-  xdo("key", "ctrl+a");
-  xdo("type", "--delay", "15", file);
-  xdo("key", "Return");
-};
-const cancel = () => xdo("key", "Escape");
-const confirm = () => xdo("key", "Return");
 
 // A loopback site with a page that links to an attachment, shown in a frame of the Shell page.
 async function downloadSite() {

@@ -20,6 +20,9 @@ function scratch() {
   return { root, env };
 }
 
+// What every package installs, in the order of its file list.
+const SHIPPED = ["ifc-check", "ifc-sidecar", "tarvela-desktop"];
+
 const run = (file, args, env) => spawnSync(file, ["--nox11", "--", "--quiet", ...args], { env, encoding: "utf8" });
 const installed = (dir) => readFileSync(path.join(dir, ".installation"), "utf8");
 
@@ -41,7 +44,14 @@ test("installs into the folder it is given, with a menu entry that names it exac
   assert.equal(result.stdout.includes("installing"), false, "quiet mode prints nothing of its own");
 
   assert.equal(installed(dir), `id=com.tarvela.desktop\nversion=${current}\n`);
-  for (const file of ["tarvela-desktop", "ifc-sidecar"]) assert.equal(statSync(path.join(dir, file)).mode & 0o777, 0o755);
+  // Exactly the application, its engine and the command-line checker, with the two records.
+  assert.deepEqual(readdirSync(dir).sort(), [".installation", ".installed-files", "ifc-check", "ifc-sidecar", "tarvela-desktop"]);
+  for (const file of SHIPPED) assert.equal(statSync(path.join(dir, file)).mode & 0o777, 0o755, file);
+  assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), SHIPPED);
+  // The packaged checker is stripped; it still runs and answers a usage error as documented.
+  const usage = spawnSync(path.join(dir, "ifc-check"), [], { encoding: "utf8" });
+  assert.equal(usage.status, 64, usage.stderr);
+  assert.match(usage.stderr, /^ifc-check: a model and at least one IDS document are needed\nusage: ifc-check MODEL\.ifc/);
   assert.equal(statSync(dir).mode & 0o777, 0o755);
   const entry = readFileSync(path.join(root, "data/applications/com.tarvela.desktop.desktop"), "utf8");
   const escaped = dir.replace(/\\/g, "\\\\\\\\").replace(/["`$]/g, "\\\\$&");
@@ -71,7 +81,7 @@ test("a newer package replaces the earlier files and removes those it no longer 
   assert.equal(installed(dir), `id=com.tarvela.desktop\nversion=${next}\n`);
   assert.equal(existsSync(path.join(dir, "old-helper")), false);
   assert.equal(readFileSync(path.join(dir, "notas.txt"), "utf8"), "mine");
-  assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), ["ifc-sidecar", "tarvela-desktop"]);
+  assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), SHIPPED);
   assert.deepEqual(readdirSync(dir).filter((n) => n.endsWith(".new")), []);
 });
 

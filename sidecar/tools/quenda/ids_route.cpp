@@ -98,7 +98,8 @@ void mount_ids_check(httplib::Server& server, const std::string& base) {
         if (job->documents.empty()) return answer_error(res, 400, "Falta al menos un documento IDS.");
 
         if (req.get_header_value("Accept").find("application/x-ndjson") == std::string::npos) {
-            auto [status, body] = answer_for(ids::run_check(job->model_name, job->model, job->documents));
+            auto [status, body] =
+                answer_for(ids::run_check(job->model_name, std::move(job->model), job->documents));
             res.status = status;
             res.set_content(dump(body), "application/json; charset=utf-8");
             return;
@@ -110,7 +111,7 @@ void mount_ids_check(httplib::Server& server, const std::string& base) {
                     return sink.write(text.data(), text.size());
                 };
                 auto outcome = ids::run_check(
-                    job->model_name, job->model, job->documents,
+                    job->model_name, std::move(job->model), job->documents,
                     [&](std::string_view stage, std::size_t done, std::size_t total) {
                         line({{"progress", {{"stage", stage}, {"done", done}, {"total", total}}}});
                     });

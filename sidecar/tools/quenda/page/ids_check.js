@@ -76,7 +76,9 @@
           const table = element("table");
           const head = element("tr");
           for (const label of ["GlobalId", "Clase", "Nombre", "Motivo"]) head.append(element("th", "", label));
-          table.append(element("thead")).append(head);
+          const thead = element("thead");
+          thead.append(head);
+          table.append(thead);
           const body = element("tbody");
           for (const f of failures) {
             const row = element("tr");

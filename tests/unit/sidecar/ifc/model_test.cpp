@@ -120,6 +120,31 @@ TEST(IfcRelations, OccurrencePropertiesOverrideTheTypeAndPredefinedTypesInherit)
     EXPECT_TRUE(predefined->user_defined);
 }
 
+TEST(IfcModel, FindsInstancesListedOutOfOrderAndRefusesRepeatedNumbers) {
+    auto model =
+        Model::read(model_text("#7=IFCWALL('a',$,'Siete',$,$,$,$,$,$);\n"
+                               "#2=IFCWALL('b',$,'Dos',$,$,$,$,$,$);\n"
+                               "#30=IFCDOOR('c',$,'Treinta',$,$,$,$,$,$,$,$,$,$);\n"));
+    const std::pair<std::uint64_t, const char*> names[] = {{7, "Siete"}, {2, "Dos"}, {30, "Treinta"}};
+    for (const auto& [id, name] : names) {
+        ASSERT_NE(model.get(id), nullptr) << id;
+        EXPECT_EQ(model.text(*model.get(id), "Name"), name);
+    }
+    for (std::uint64_t missing : {1, 3, 31}) EXPECT_EQ(model.get(missing), nullptr) << missing;
+
+    // Out of order or in order, the first repetition in the file is the fault named.
+    for (const char* data : {"#2=IFCWALL($);\n#1=IFCWALL($);\n#2=IFCDOOR($);\n#1=IFCDOOR($);\n",
+                             "#1=IFCWALL($);\n#2=IFCWALL($);\n#2=IFCDOOR($);\n#1=IFCDOOR($);\n"}) {
+        try {
+            Model::read(model_text(data));
+            ADD_FAILURE() << "accepted: " << data;
+        } catch (const step::ParseError& error) {
+            EXPECT_EQ(error.line(), 10u) << error.what();
+            EXPECT_NE(std::string(error.what()).find("#2 está repetida"), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(IfcModel, RefusesUnknownSchemasAndDamagedFiles) {
     EXPECT_THROW(Model::read(model_text("#1=IFCWALL($);\n", "IFC9")), ModelError);
     EXPECT_THROW(Model::read("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCWALL("),
