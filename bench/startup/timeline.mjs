@@ -1,8 +1,8 @@
 // Where the application's start-up time goes: starts it once under WebKitWebDriver, waits for the
 // Shell page's load (its frames included), and prints one timeline from the process's start: the
 // shell's run events and every asset request with the time its serving took (from the debug log),
-// and the navigation and resource timings of the Shell page and of the viewer frame (from the
-// pages' own performance entries). The start-up bench gives the figures; this says why.
+// and the navigation and resource timings and marks of the Shell page and of the viewer frame
+// (from the pages' own performance entries), up to the viewer's 3D view being up. The start-up bench gives the figures; this says why.
 //
 //   cmake --build build --target tarvela-desktop
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- node bench/startup/timeline.mjs
@@ -43,8 +43,9 @@ function logLines(text) {
 const ENTRIES = `
   const origin = performance.timeOrigin;
   return performance.getEntries()
-    .filter((e) => e.entryType === "navigation" || e.entryType === "resource")
-    .map((e) => e.entryType === "navigation"
+    .filter((e) => ["navigation", "resource", "mark"].includes(e.entryType))
+    .map((e) => e.entryType === "mark" ? { kind: "mark", name: e.name, start: origin + e.startTime }
+      : e.entryType === "navigation"
       ? { kind: "navigation", name: e.name, start: origin + e.startTime, responseEnd: origin + e.responseEnd,
           domInteractive: origin + e.domInteractive, domContentLoaded: origin + e.domContentLoadedEventEnd,
           loadStart: origin + e.loadEventStart, loadEnd: origin + e.loadEventEnd }
@@ -57,6 +58,8 @@ try {
   await session.waitFor("return document.readyState === 'complete' && performance.getEntriesByType('navigation')[0]?.loadEventEnd > 0", { timeout: 240000 });
   const shell = await session.execute(ENTRIES);
   await session.switchToFrame(await session.find("#viewer-frame"));
+  // The viewer marks when its 3D view is up, which it starts after the load.
+  await session.waitFor("return performance.getEntriesByName('lumbra-3d-ready').length > 0", { timeout: 240000 });
   const viewer = await session.execute(ENTRIES);
   await session.switchToFrame(null);
   const started = processStart(app.pid);
@@ -65,7 +68,9 @@ try {
   for (const [page, entries] of [["shell", shell], ["viewer", viewer]]) {
     for (const e of entries) {
       const name = e.name.replace(/^app:\/\/localhost/, "");
-      if (e.kind === "navigation") {
+      if (e.kind === "mark") {
+        rows.push([e.start, `${page.padEnd(7)} mark ${name}`]);
+      } else if (e.kind === "navigation") {
         rows.push([e.start, `${page.padEnd(7)} navigation start ${name}`]);
         rows.push([e.responseEnd, `${page.padEnd(7)} document received`]);
         rows.push([e.domInteractive, `${page.padEnd(7)} document parsed`]);
