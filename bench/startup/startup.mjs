@@ -7,12 +7,15 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- node bench/startup/startup.mjs [--runs N]
 //
 // TARVELA_APP and TARVELA_STARTUP_MINIMAL name other builds of the two. Both print "page loaded:"
-// when their window's page has loaded (the application under G_MESSAGES_DEBUG=shell); memory is the proportional set size of the process and all its
-// descendants (web and network processes, the local engine) at that moment. Target: the
-// application within 1.2 times the minimal program's time.
+// when their web view reports WEBKIT_LOAD_FINISHED for the page of their window (the application
+// under G_MESSAGES_DEBUG=shell): the document's load, which waits for its subresources and for the
+// load of every frame in it (the Shell page's viewer frame included), and nothing started after
+// it. Memory is the proportional set size of the process and all its descendants (web and network
+// processes, the local engine) at that moment. Target: the application within 1.2 times the
+// minimal program's time. bench/startup/timeline.mjs shows where the application's time goes.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
@@ -89,6 +92,10 @@ const median = (xs) => {
 const ms = (x) => `${Math.round(x)} ms`;
 const mib = (b) => `${(b / 2 ** 20).toFixed(0)} MiB`;
 
+// The figures only compare within one run: a machine shared with builds slows both programs,
+// though not always alike, so the load it was under goes with them.
+const load = () => loadavg().map((x) => x.toFixed(2)).join(" ");
+const loadBefore = load();
 await startOnce(programs.minimal);
 await startOnce(programs.application);
 const results = { minimal: [], application: [] };
@@ -106,5 +113,6 @@ for (const name of ["minimal", "application"]) {
 }
 const timeRatio = median(results.application.map((r) => r.time)) / median(results.minimal.map((r) => r.time));
 const memoryRatio = median(results.application.map((r) => r.memory)) / median(results.minimal.map((r) => r.memory));
+console.log(`load average (1, 5, 15 min): ${loadBefore} at the start, ${load()} at the end`);
 console.log(`ratio application / minimal: time ${timeRatio.toFixed(2)}x (target 1.20x or less: ${timeRatio <= 1.2 ? "met" : "NOT met"}), ` +
   `memory ${memoryRatio.toFixed(2)}x`);

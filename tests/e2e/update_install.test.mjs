@@ -215,6 +215,12 @@ test("a download without a size shows no percentage until it is installed", asyn
     app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile, TMPDIR: updaterRoot } });
     const { session } = app;
     await session.waitFor(overlayShown, { timeout: 30000 });
+    // The viewer frame starts its 3D view after the page's load, on the same page thread; while
+    // that runs, answers that arrive meanwhile are handled together and the labels between them
+    // never show. The download begins once it is up, so that each label has its turn.
+    await session.switchToFrame(await session.find("#viewer-frame"));
+    await session.waitFor("return performance.getEntriesByName('lumbra-3d-ready').length > 0", { timeout: 120000 });
+    await session.switchToFrame(null);
     // Every label and bar width the page shows from here on.
     await session.execute(`
       const label = document.getElementById('update-progress-label');

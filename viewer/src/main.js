@@ -1,128 +1,17 @@
+// The viewer page's entry. The toolbar and panels are plain markup, shown as soon as the document
+// is; the 3D viewer and its kits (viewer-app.js) are fetched and started once the page has
+// loaded, so that they never hold the first paint nor the load of the page and the window around
+// it.
 import "./styles.css";
-import { createWorld } from "./world.js";
-import { ModelLoader } from "./models.js";
-import { enablePicking } from "./picking.js";
-import { createLoadProgress } from "./load-progress.js";
-import { Visibility } from "./visibility.js";
-import { StructurePanel } from "./structure-panel.js";
-import { CameraViews } from "./camera-views.js";
-import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
-import { containerOf } from "./tree-data.js";
 
-const container = document.getElementById("viewer-container");
-const status = document.getElementById("status");
-const fileInput = document.getElementById("file-input");
-const panel = document.getElementById("properties-panel");
-const spacesToggle = document.getElementById("spaces-toggle");
-const clearCache = document.getElementById("clear-cache");
-
-const world = createWorld(container);
-const setStatus = (text) => {
-  status.textContent = text;
-};
-let loader = null;
-const progress = createLoadProgress({
-  box: document.getElementById("load-progress"),
-  bar: document.getElementById("load-progress-bar"),
-  cancel: document.getElementById("cancel-load"),
-  onCancel: () => loader.cancel(),
-});
-loader = new ModelLoader(world, setStatus, { progress });
-
-// Navigation: what is hidden, the model tree, the camera commands, readable properties.
-const visibility = new Visibility(loader);
-const units = new UnitCatalogue();
-const camera = new CameraViews({ world, loader, visibility });
-let structure = null;
-
-const picking = enablePicking({
-  world,
-  loader,
-  container,
-  panel,
-  isPickable: (model) => visibility.isPickable(model),
-  details: panelDetails({
-    units,
-    storeyOf: ({ model, localId }) => {
-      const holder = containerOf(structure?.nodeOf(model, localId));
-      return holder ? structure.nameOf(holder) : null;
-    },
-  }),
-  onSelected: (target) => structure?.reveal(target),
-});
-enableCopy(panel);
-
-structure = new StructurePanel({
-  root: document.getElementById("structure-panel"),
-  visibility,
-  select: (target) => picking.select(target),
-  labelOf: (model) => loader.nameOf(model),
-  removeModel: async (entry) => {
-    picking.forget(entry.model);
-    await loader.remove(entry.model);
-    await structure.sync(loader.models);
-  },
-});
-
-fileInput.addEventListener("change", () => {
-  const file = fileInput.files?.[0];
-  if (!file) return;
-  units.readFile(file);
-  loader.enqueue(file).then(() => structure.sync(loader.models)).catch((error) => console.error(error));
-});
-
-const structureToggle = document.getElementById("structure-toggle");
-structureToggle.addEventListener("click", () => {
-  const aside = document.getElementById("structure-panel");
-  aside.hidden = !aside.hidden;
-  structureToggle.setAttribute("aria-expanded", String(!aside.hidden));
-});
-
-const projectionButton = document.getElementById("camera-projection");
-// The view says it is busy while a camera command moves it, until the camera has come to rest.
-let moving = 0;
-const run = (action) => {
-  moving += 1;
-  container.setAttribute("aria-busy", "true");
-  return action()
-    .catch((error) => console.error(error))
-    .finally(() => {
-      moving -= 1;
-      if (moving === 0) container.removeAttribute("aria-busy");
+function start() {
+  import("./viewer-app.js")
+    .then(({ startViewer }) => startViewer())
+    .catch((error) => {
+      console.error(error);
+      document.getElementById("status").textContent = `No se pudo iniciar el visor: ${error?.message ?? error}`;
     });
-};
-document.getElementById("camera-fit").addEventListener("click", () => run(() => camera.fitVisible()));
-for (const button of document.querySelectorAll("[data-view]")) {
-  button.addEventListener("click", () => run(() => camera.standardView(button.dataset.view)));
 }
-projectionButton.addEventListener("click", () =>
-  run(async () => {
-    await camera.setOrthographic(!camera.orthographic);
-    projectionButton.setAttribute("aria-pressed", String(camera.orthographic));
-  }),
-);
-container.addEventListener("dblclick", (event) =>
-  run(async () => {
-    const hit = await picking.hitAt(event.clientX, event.clientY);
-    if (hit) await camera.fitItem(hit.fragments, hit.localId);
-  }),
-);
 
-spacesToggle.addEventListener("click", () => {
-  const shown = spacesToggle.getAttribute("aria-pressed") !== "true";
-  spacesToggle.setAttribute("aria-pressed", String(shown));
-  // What the user hid in the tree stays hidden when the spaces come back.
-  loader
-    .showSpaces(shown, (model) => visibility.hiddenIn(structure.entryOf(model)))
-    .catch((error) => console.error(error));
-});
-
-clearCache.addEventListener("click", async () => {
-  try {
-    await loader.clearCache();
-    setStatus("Caché de modelos vaciada.");
-  } catch (error) {
-    console.error(error);
-    setStatus(`No se pudo vaciar la caché de modelos: ${error?.message ?? error}`);
-  }
-});
+if (document.readyState === "complete") start();
+else window.addEventListener("load", start, { once: true });

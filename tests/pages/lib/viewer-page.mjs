@@ -20,7 +20,9 @@ export function viewerDist() {
 }
 
 export class ViewerPage {
-  static async open({ viewport = { width: 1280, height: 720 } } = {}) {
+  // `beforeLoad(context)` may add routes of its own before the page is opened; `waitFor3d: false`
+  // returns at the page's load event instead of once the 3D view is up.
+  static async open({ viewport = { width: 1280, height: 720 }, beforeLoad, waitFor3d = true } = {}) {
     const server = await serveDirectory(viewerDist());
     const profile = mkdtempSync(path.join(tmpdir(), "tarvela-pages-"));
     const context = await launchChromium(profile, { viewport, args: ["--enable-unsafe-swiftshader"] });
@@ -51,8 +53,9 @@ export class ViewerPage {
         }).observe(document.getElementById("properties-panel"), { childList: true, subtree: true, characterData: true });
       });
     });
+    if (beforeLoad) await beforeLoad(context);
     await page.goto(server.url + "index.html");
-    await page.waitForSelector("#viewer-container canvas");
+    if (waitFor3d) await page.waitForSelector("#viewer-container canvas");
     return viewer;
   }
 
