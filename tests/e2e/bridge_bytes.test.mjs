@@ -1,5 +1,6 @@
-// Bytes through the real web view's bridge, both ways: bodies from just under one pipe's worth to
-// the size of a large converted model are kept by the blob cache and come back unchanged.
+// Bytes through the real web view's bridge, both ways: calls and answers from just under one
+// pipe's worth (64 KiB) to the size of a large converted model are kept by the blob cache and
+// come back unchanged.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, statSync } from "node:fs";

@@ -100,10 +100,41 @@ private:
 
 // JSON calls stay small; a binary call (a model's bytes) may be much larger. Reading stops past
 // the limit, and the cut body then fails to parse.
-constexpr std::size_t kMaxJsonBody = std::size_t{16} << 20;
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+std::string read_body(WebKitURISchemeRequest* request) {
+    constexpr std::size_t kMaxJsonBody = std::size_t{16} << 20;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (!body) return {};
+    auto owned = GObjectPtr<GInputStream>::adopt(body);
+    std::string out;
+    std::size_t filled = 0;
+    for (;;) {
+        if (out.size() - filled < kChunk) out.resize(filled + kChunk);
+        gssize n = g_input_stream_read(body, out.data() + filled, kChunk, nullptr, nullptr);
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+        const std::size_t limit =
+            is_binary_call(std::string_view(out.data(), filled)) ? kMaxBinaryCallBytes : kMaxJsonBody;
+        if (filled > limit) break;  // no call carries this much; stop reading
+    }
+    out.resize(filled);
+    return out;
+}
 
-void answer(const BridgeChannel& channel, WebKitURISchemeRequest* request, platform::BridgeRequest call) {
+void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
+    const auto& channel = *static_cast<const BridgeChannel*>(user_data);
+    platform::BridgeRequest call;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    call.method = method ? method : "GET";
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        if (const char* origin = soup_message_headers_get_one(headers, "Origin")) call.origin = origin;
+        if (const char* referrer = soup_message_headers_get_one(headers, "Referer")) call.referrer = referrer;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    call.path = path ? path : "";
+    call.body = read_body(request);
+    call.window_label = channel.window_label(webkit_uri_scheme_request_get_web_view(request));
+
     int fds[2];
     GErrorOut error;
     const auto fail = [&] {
@@ -112,8 +143,9 @@ void answer(const BridgeChannel& channel, WebKitURISchemeRequest* request, platf
     };
     if (!g_unix_open_pipe(fds, FD_CLOEXEC, error.out())) return fail();
     // The engine reads the answer on the main loop, the same loop that writes it: a blocking
-    // write larger than the pipe would wait for a reader that cannot run. Non-blocking, each
-    // write takes what fits and the rest waits for the pipe to drain.
+    // write larger than the pipe (64 KiB) would wait for a reader that cannot run, and the call
+    // and the whole window would hang. Non-blocking, each write takes what fits and the rest
+    // waits on the loop for the pipe to drain.
     if (!g_unix_set_fd_nonblocking(fds[1], TRUE, error.out())) {
         g_close(fds[0], nullptr);
         g_close(fds[1], nullptr);
@@ -134,79 +166,6 @@ void answer(const BridgeChannel& channel, WebKitURISchemeRequest* request, platf
 
     auto responder = std::make_shared<PipeResponder>(fds[1], channel.post);
     channel.handler(std::move(call), std::move(responder));
-}
-
-// The request's body is fed to its stream from the main loop, so a blocking read there waits for
-// data that can only come once the read returns: a body larger than one pipe's worth never
-// arrives. The body is read in chunks on the main loop instead, and the call runs once it is
-// whole. The read owns the request and the stream until then.
-class BodyRead {
-public:
-    static void start(const BridgeChannel& channel, WebKitURISchemeRequest* request,
-                      platform::BridgeRequest call) {
-        auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-        auto read = std::unique_ptr<BodyRead>(
-            new BodyRead(channel, GObjectPtr<WebKitURISchemeRequest>::add_ref(request), std::move(stream),
-                         std::move(call)));
-        if (!read->stream_) return finish(std::move(read));
-        next(std::move(read));
-    }
-
-private:
-    BodyRead(const BridgeChannel& channel, GObjectPtr<WebKitURISchemeRequest> request,
-             GObjectPtr<GInputStream> stream, platform::BridgeRequest call)
-        : channel_(channel),
-          request_(std::move(request)),
-          stream_(std::move(stream)),
-          call_(std::move(call)) {}
-
-    static void next(std::unique_ptr<BodyRead> read) {
-        auto& body = read->call_.body;
-        if (body.size() - read->filled_ < kReadChunk) body.resize(read->filled_ + kReadChunk);
-        GInputStream* stream = read->stream_.get();
-        char* into = body.data() + read->filled_;
-        g_input_stream_read_async(stream, into, kReadChunk, G_PRIORITY_DEFAULT, nullptr, on_read,
-                                  read.release());  // on_read takes it back
-    }
-
-    static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-        GErrorOut error;
-        const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, error.out());
-        if (error) g_warning("bridge: reading a request body failed: %s", error.message());
-        if (n <= 0) return finish(std::move(read));
-        read->filled_ += static_cast<std::size_t>(n);
-        const std::string_view so_far(read->call_.body.data(), read->filled_);
-        const std::size_t limit = is_binary_call(so_far) ? kMaxBinaryCallBytes : kMaxJsonBody;
-        if (read->filled_ > limit) return finish(std::move(read));  // no call carries this much
-        next(std::move(read));
-    }
-
-    static void finish(std::unique_ptr<BodyRead> read) {
-        read->call_.body.resize(read->filled_);
-        answer(read->channel_, read->request_.get(), std::move(read->call_));
-    }
-
-    const BridgeChannel& channel_;
-    GObjectPtr<WebKitURISchemeRequest> request_;
-    GObjectPtr<GInputStream> stream_;
-    platform::BridgeRequest call_;
-    std::size_t filled_ = 0;
-};
-
-void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
-    const auto& channel = *static_cast<const BridgeChannel*>(user_data);
-    platform::BridgeRequest call;
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    call.method = method ? method : "GET";
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        if (const char* origin = soup_message_headers_get_one(headers, "Origin")) call.origin = origin;
-        if (const char* referrer = soup_message_headers_get_one(headers, "Referer")) call.referrer = referrer;
-    }
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    call.path = path ? path : "";
-    call.window_label = channel.window_label(webkit_uri_scheme_request_get_web_view(request));
-    BodyRead::start(channel, request, std::move(call));
 }
 
 }  // namespace
