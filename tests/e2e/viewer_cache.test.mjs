@@ -65,6 +65,10 @@ test("a kept model serves the open after a restart; spaces stay out of the way u
   skip: existsSync(HOUSE) ? false : `no ${HOUSE}`,
 }, async (t) => {
   const profile = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-profile-"));
+  // A spot where a shown space lies in front, and what a click there picks with spaces hidden:
+  // the second run's first view is the same, so the spot tells whether spaces start hidden.
+  let spot = null;
+  let behind = null;
   try {
     await t.test("first run: converted, kept, spaces hidden and passed through, shown by the toggle", async () => {
       const app = await RunningApp.start({ env: profileEnv(profile) });
@@ -80,10 +84,10 @@ test("a kept model serves the open after a restart; spaces stay out of the way u
         const toggle = () => session.execute("document.getElementById('spaces-toggle').click(); " +
           "return document.getElementById('spaces-toggle').getAttribute('aria-pressed')");
         assert.equal(await toggle(), "true");
-        const spot = await spotOnShownSpace(session);
+        spot = await spotOnShownSpace(session);
         assert.ok(spot, "a shown space is picked somewhere in the first view");
         assert.equal(await toggle(), "false");
-        const behind = await pickAt(session, spot);
+        behind = await pickAt(session, spot);
         assert.notEqual(behind, "IFCSPACE", "a hidden space is never picked");
         assert.match(behind ?? "", /^IFC[A-Z]+$/, "the click goes through to the element behind the space");
       } finally {
@@ -105,8 +109,9 @@ test("a kept model serves the open after a restart; spaces stay out of the way u
         assert.equal(after.name, before.name);
         assert.equal(after.ino, before.ino, "the entry was not written again: the open was served by the cache");
         assert.ok(after.mtimeMs > past.getTime() + 1000, "the entry was read");
-        // Hidden by default in every run.
+        // Hidden by default in every run, and out of reach.
         assert.equal(await app.session.execute("return document.getElementById('spaces-toggle').getAttribute('aria-pressed')"), "false");
+        assert.equal(await pickAt(app.session, spot), behind, "a space hidden after the load is not picked");
       } finally {
         await app.stop();
       }
