@@ -31,7 +31,9 @@ const START_STALL_PROBE = `
   }, 20);`;
 const READ_STALL_PROBE = "clearInterval(window.__stallTimer); return window.__stall.max;";
 
-async function appOpen(profile, file, name) {
+// `expect` is where the model should come from ("conversion" or "cache"): a reopen that
+// converted again would measure the wrong thing.
+async function appOpen(profile, file, name, expect) {
   const env = {
     XDG_DATA_HOME: path.join(profile, "data"),
     XDG_CACHE_HOME: path.join(profile, "cache"),
@@ -48,6 +50,8 @@ async function appOpen(profile, file, name) {
     const time = performance.now() - start;
     const peak = stop();
     if (end !== `${name} cargado.`) throw new Error(end);
+    const source = await app.session.execute("return document.getElementById('status').dataset.source");
+    if (source !== expect) throw new Error(`${name}: the open came from ${source}, not ${expect}`);
     return { time, peak, stall: await app.session.execute(READ_STALL_PROBE) };
   } finally {
     await app.stop();
@@ -89,8 +93,8 @@ try {
     const rows = [];
     for (let i = 0; i < runs; i++) {
       const profile = mkdtempSync(path.join(scratch, "profile-"));
-      const first = await appOpen(profile, file, name);
-      const reopen = await appOpen(profile, file, name);
+      const first = await appOpen(profile, file, name, "conversion");
+      const reopen = await appOpen(profile, file, name, "cache");
       rows.push({ first, reopen, chromium: await chromiumOpen(file, name) });
       rmSync(profile, { recursive: true, force: true });
     }

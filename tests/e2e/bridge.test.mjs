@@ -78,7 +78,8 @@ test("a foreign page in a frame has no bridge and its hand-made calls are refuse
     assert.equal(await session.execute("return typeof window.__TARVELA__"), "undefined");
 
     const commands = ["kill_sidecar", "updater/check", "updater/download_and_install", "process/restart",
-                      "process/exit", "opener/open_url", "core/app/version", "child-process/execute"];
+                      "process/exit", "opener/open_url", "core/app/version", "child-process/execute",
+                      "blob-cache/get", "blob-cache/put", "blob-cache/clear"];
     const outcomes = await session.executeAsync(`
       const done = arguments[arguments.length - 1];
       Promise.all(arguments[0].map(async (command) => {

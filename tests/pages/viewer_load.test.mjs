@@ -59,6 +59,7 @@ async function pickCentre() {
   return viewer.panel();
 }
 
+const loadSource = () => viewer.page.evaluate(() => document.getElementById("status").dataset.source ?? null);
 const progressShown = () => viewer.page.isVisible("#load-progress");
 
 test("a load converts in the viewer's worker, never on the page's thread", async () => {
@@ -80,6 +81,7 @@ test("a second open of the same bytes is served by the cache and describes the s
     await viewer.choose(WALL);
     assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
     assert.equal(converters.length, before, "no conversion ran");
+    assert.equal(await loadSource(), "cache");
     assert.deepEqual(await pickCentre(), first);
   });
 
@@ -99,6 +101,7 @@ test("a second open of the same bytes is served by the cache and describes the s
     await viewer.choose(WALL);
     assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
     assert.equal(converters.length, before + 1, "the file was converted again");
+    assert.equal(await loadSource(), "conversion");
     assert.deepEqual(await pickCentre(), first);
 
     await reload();

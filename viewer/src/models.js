@@ -15,7 +15,8 @@ const errorText = (error) => (typeof error === "string" ? error : error?.message
 const CONVERSION_SHARE = 80;
 
 export class ModelLoader {
-  // `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache.
+  // `setStatus(text, { source })` gets the status line, and with a finished load where its model
+  // came from; `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache.
   constructor(world, setStatus, { progress, cache = openModelCache() } = {}) {
     this.world = world;
     this.setStatus = setStatus;
@@ -112,7 +113,7 @@ export class ModelLoader {
       // a box around those drawn so far may be empty, which sends the camera nowhere useful.
       const sphere = model.box.getBoundingSphere(new THREE.Sphere());
       await this.world.camera.controls.fitToSphere(sphere, true);
-      this.setStatus(`${name} cargado.`);
+      this.setStatus(`${name} cargado.`, { source: this.lastSource });
     } catch (error) {
       if (!(error instanceof CancelledError)) console.error(error);
       const message = signal.aborted ? "cancelado" : errorText(error);

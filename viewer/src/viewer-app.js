@@ -21,7 +21,11 @@ export function startViewer() {
   const clearCache = document.getElementById("clear-cache");
 
   const world = createWorld(container);
-  const setStatus = (text) => {
+  // The status line's text stays the same whichever way a model came; tests and benchmarks read
+  // the way ("cache" or "conversion") from its data-source attribute.
+  const setStatus = (text, { source = null } = {}) => {
+    if (source) status.dataset.source = source;
+    else delete status.dataset.source;
     status.textContent = text;
   };
   let loader = null;

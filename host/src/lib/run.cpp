@@ -5,12 +5,14 @@
 #include <exception>
 #include <optional>
 
+#include "blob_cache/blob_cache_facility.hpp"
 #include "child_process/child_process_facility.hpp"
 #include "commands.hpp"
 #include "dialog/dialog_facility.hpp"
 #include "download_handler.hpp"
 #include "large_stack_thread.hpp"
 #include "main_window.hpp"
+#include "model_cache.hpp"
 #include "new_window_handler.hpp"
 #include "opener/opener_facility.hpp"
 #include "process/process_facility.hpp"
@@ -68,7 +70,8 @@ int run(int argc, char** argv, ContextFactory make_context) {
         .facility(shell::facilities::make_child_process())
         .facility(shell::facilities::make_dialog())
         .facility(shell::facilities::make_updater())
-        .facility(shell::facilities::make_process());
+        .facility(shell::facilities::make_process())
+        .facility(shell::facilities::make_blob_cache(model_cache_options()));
     builder.manage(std::make_shared<SidecarChild>());
     builder.commands(make_commands());
     builder.setup(set_up);

@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 #include <gio/gunixoutputstream.h>
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
 #include <deque>
@@ -136,10 +137,19 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
     int fds[2];
     GErrorOut error;
-    if (!g_unix_open_pipe(fds, FD_CLOEXEC, error.out())) {
+    const auto fail = [&] {
         auto gerror = GErrorPtr(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.message()));
         webkit_uri_scheme_request_finish_error(request, gerror.get());
-        return;
+    };
+    if (!g_unix_open_pipe(fds, FD_CLOEXEC, error.out())) return fail();
+    // The engine reads the answer on the main loop, the same loop that writes it: a blocking
+    // write larger than the pipe (64 KiB) would wait for a reader that cannot run, and the call
+    // and the whole window would hang. Non-blocking, each write takes what fits and the rest
+    // waits on the loop for the pipe to drain.
+    if (!g_unix_set_fd_nonblocking(fds[1], TRUE, error.out())) {
+        g_close(fds[0], nullptr);
+        g_close(fds[1], nullptr);
+        return fail();
     }
     auto body = GObjectPtr<GInputStream>::adopt(g_unix_input_stream_new(fds[0], TRUE));
     auto response =
