@@ -45,7 +45,7 @@ const dialogsAsked = (app) => app.log().split("\n").filter((l) => l.includes("sa
 // The search also returns windows without an owning process (the root, GTK's hidden helpers);
 // only windows that name the application's process count.
 function dialogWindows(app) {
-  let ids = [];
+  let ids;
   try {
     ids = xdo("search", "--onlyvisible", "--pid", String(app.pid), "").split("\n").filter(Boolean);
   } catch {

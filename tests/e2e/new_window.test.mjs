@@ -22,7 +22,7 @@ const xdo = (...args) => execFileSync("xdotool", args, { encoding: "utf8", stdio
 // Names of the visible top-level windows that belong to the application's process. The search
 // also returns windows without an owning process; only those naming the process count.
 function visibleWindowNames(pid) {
-  let ids = [];
+  let ids;
   try {
     ids = xdo("search", "--onlyvisible", "--pid", String(pid), "").split("\n").filter(Boolean);
   } catch {

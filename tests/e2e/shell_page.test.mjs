@@ -27,7 +27,7 @@ async function unreachableSite(port) {
   try {
     await listen(server, port);
   } catch (e) {
-    throw new Error(`port ${port} of the Quenda stand-in is in use (${e.code})`);
+    throw new Error(`port ${port} of the Quenda stand-in is in use (${e.code})`, { cause: e });
   }
   site.close = () => close(server);
   return site;
@@ -61,7 +61,7 @@ async function localEngine(t) {
   try {
     await listen(server, ENGINE_PORT);
   } catch (e) {
-    throw new Error(`port ${ENGINE_PORT} is taken but does not serve /quenda/ (${e.code})`);
+    throw new Error(`port ${ENGINE_PORT} is taken but does not serve /quenda/ (${e.code})`, { cause: e });
   }
   t.diagnostic("local engine: a stand-in of this test (the application's engine did not serve /quenda/)");
   return { requests, close: () => close(server) };

@@ -14,7 +14,6 @@ const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixture
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 
 const expr = (css) => `(document.querySelector(${JSON.stringify(css)})?.textContent ?? null)`;
-const text = (css) => `return ${expr(css)}`;
 const TITLE = ".panel-header h3";
 const SELECTED = '#structure-panel [role="treeitem"][aria-selected="true"]';
 

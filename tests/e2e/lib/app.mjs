@@ -105,7 +105,7 @@ export class RunningApp {
           alwaysMatch: { "webkitgtk:browserOptions": { targetAddress: address } },
         });
       } catch (e) {
-        if (Date.now() > end) throw new Error(`nothing answered on ${address}: ${e.message}`);
+        if (Date.now() > end) throw new Error(`nothing answered on ${address}: ${e.message}`, { cause: e });
         await new Promise((r) => setTimeout(r, 250));
       }
     }
