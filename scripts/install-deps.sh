@@ -52,7 +52,7 @@ if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); proce
   exit 1
 fi
 
-# Page dependencies, pinned by the committed lock files.
-for dir in viewer tests/pages; do
+# Page dependencies and the script linter and formatter, pinned by the committed lock files.
+for dir in . viewer tests/pages; do
   if [[ -f $dir/package-lock.json ]]; then (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error); fi
 done

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit tests under ASan + UBSan, a short
-# run of each fuzz target, then the unit, end-to-end and load tests of the normal build under Xvfb.
+# Installs what is missing, checks the code's form, builds, and runs every test: the unit tests
+# under ASan + UBSan, a short run of each fuzz target, then the unit, end-to-end and load tests of
+# the normal build under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+
+echo "== code form (clang-format, page linter, formatter)"
+bash scripts/lint.sh
 
 echo "== sanitizer build (unit tests)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVELA_SANITIZE=ON -DTARVELA_PORTABLE_ONLY=ON

@@ -173,7 +173,7 @@ function setToolFrame(url) {
 let pendingToolUrl = null;
 toolFrame.addEventListener("load", () => {
   if (!pendingToolUrl) return;
-  let blank = false;
+  let blank;
   try {
     blank = toolFrame.contentWindow.location.href === "about:blank";
   } catch {

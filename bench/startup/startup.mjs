@@ -51,7 +51,10 @@ async function startOnce(binary) {
     let ready = null;
     const loaded = await new Promise((resolve, reject) => {
       let seen = "";
-      const timer = setTimeout(() => reject(new Error(`${binary}: no page loaded within ${TIMEOUT_MS} ms:\n${seen}`)), TIMEOUT_MS);
+      const timer = setTimeout(
+        () => reject(new Error(`${binary}: no page loaded within ${TIMEOUT_MS} ms:\n${seen}`)),
+        TIMEOUT_MS,
+      );
       // GLib writes debug messages to standard output, the minimal program to standard error.
       const watch = (chunk) => {
         seen += chunk;
@@ -94,7 +97,10 @@ const mib = (b) => `${(b / 2 ** 20).toFixed(0)} MiB`;
 
 // The figures only compare within one run: a machine shared with builds slows both programs,
 // though not always alike, so the load it was under goes with them.
-const load = () => loadavg().map((x) => x.toFixed(2)).join(" ");
+const load = () =>
+  loadavg()
+    .map((x) => x.toFixed(2))
+    .join(" ");
 const loadBefore = load();
 await startOnce(programs.minimal);
 await startOnce(programs.application);
@@ -107,12 +113,16 @@ for (let i = 0; i < runs; i++) {
 for (const name of ["minimal", "application"]) {
   const times = results[name].map((r) => r.time);
   const readies = results[name].map((r) => r.ready).filter((r) => r !== null);
-  console.log(`${name}: start to page loaded median ${ms(median(times))} (runs ${times.map((t) => Math.round(t)).join(", ")}); ` +
-    (readies.length ? `start to loop ready median ${ms(median(readies))}; ` : "") +
-    `memory median ${mib(median(results[name].map((r) => r.memory)))}`);
+  console.log(
+    `${name}: start to page loaded median ${ms(median(times))} (runs ${times.map((t) => Math.round(t)).join(", ")}); ` +
+      (readies.length ? `start to loop ready median ${ms(median(readies))}; ` : "") +
+      `memory median ${mib(median(results[name].map((r) => r.memory)))}`,
+  );
 }
 const timeRatio = median(results.application.map((r) => r.time)) / median(results.minimal.map((r) => r.time));
 const memoryRatio = median(results.application.map((r) => r.memory)) / median(results.minimal.map((r) => r.memory));
 console.log(`load average (1, 5, 15 min): ${loadBefore} at the start, ${load()} at the end`);
-console.log(`ratio application / minimal: time ${timeRatio.toFixed(2)}x (target 1.20x or less: ${timeRatio <= 1.2 ? "met" : "NOT met"}), ` +
-  `memory ${memoryRatio.toFixed(2)}x`);
+console.log(
+  `ratio application / minimal: time ${timeRatio.toFixed(2)}x (target 1.20x or less: ${timeRatio <= 1.2 ? "met" : "NOT met"}), ` +
+    `memory ${memoryRatio.toFixed(2)}x`,
+);

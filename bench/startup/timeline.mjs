@@ -55,7 +55,10 @@ const ENTRIES = `
 const app = await RunningApp.start();
 try {
   const { session } = app;
-  await session.waitFor("return document.readyState === 'complete' && performance.getEntriesByType('navigation')[0]?.loadEventEnd > 0", { timeout: 240000 });
+  await session.waitFor(
+    "return document.readyState === 'complete' && performance.getEntriesByType('navigation')[0]?.loadEventEnd > 0",
+    { timeout: 240000 },
+  );
   const shell = await session.execute(ENTRIES);
   await session.switchToFrame(await session.find("#viewer-frame"));
   // The viewer marks when its 3D view is up, which it starts after the load.
@@ -65,7 +68,10 @@ try {
   const started = processStart(app.pid);
   const rows = [];
   for (const { at, what } of logLines(app.log())) rows.push([at, `log     ${what}`]);
-  for (const [page, entries] of [["shell", shell], ["viewer", viewer]]) {
+  for (const [page, entries] of [
+    ["shell", shell],
+    ["viewer", viewer],
+  ]) {
     for (const e of entries) {
       const name = e.name.replace(/^app:\/\/localhost/, "");
       if (e.kind === "mark") {
@@ -78,7 +84,10 @@ try {
         rows.push([e.loadStart, `${page.padEnd(7)} load event`]);
       } else {
         rows.push([e.start, `${page.padEnd(7)} ${e.kind} ${name} requested`]);
-        rows.push([e.end, `${page.padEnd(7)} ${e.kind} ${name} received (${e.size} bytes, ${Math.round(e.end - e.start)} ms)`]);
+        rows.push([
+          e.end,
+          `${page.padEnd(7)} ${e.kind} ${name} received (${e.size} bytes, ${Math.round(e.end - e.start)} ms)`,
+        ]);
       }
     }
   }

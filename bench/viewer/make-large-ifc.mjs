@@ -12,7 +12,11 @@ import path from "node:path";
 const samples = process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname;
 
 export function parseArgs(argv) {
-  const options = { source: path.join(samples, "Ifc4_SampleHouse.ifc"), out: path.join(tmpdir(), "large-model.ifc"), minMb: 26 };
+  const options = {
+    source: path.join(samples, "Ifc4_SampleHouse.ifc"),
+    out: path.join(tmpdir(), "large-model.ifc"),
+    minMb: 26,
+  };
   for (let i = 0; i < argv.length; i += 2) {
     const [flag, value] = [argv[i], argv[i + 1]];
     if (flag === "--source") options.source = value;
@@ -33,7 +37,8 @@ function parseData(text) {
   let inString = false;
   for (let i = start; i < end; i++) {
     const c = text[i];
-    if (c === "'") inString = !inString; // a doubled quote toggles twice
+    if (c === "'")
+      inString = !inString; // a doubled quote toggles twice
     else if (c === ";" && !inString) {
       const body = text.slice(from, i).trim();
       from = i + 1;
@@ -95,7 +100,9 @@ export function makeLargeIfc({ source, minMb }) {
     if (Number.isFinite(x)) [minX, maxX] = [Math.min(minX, x), Math.max(maxX, x)];
   }
   const step = 1.2 * (maxX - minX || 1);
-  const storeyPlacements = new Set(entities.filter((e) => e.type === "IFCBUILDINGSTOREY").map((e) => firstRef(e.args, 5)));
+  const storeyPlacements = new Set(
+    entities.filter((e) => e.type === "IFCBUILDINGSTOREY").map((e) => firstRef(e.args, 5)),
+  );
 
   const lines = entities.map((e) => `#${e.id}=${e.type}(${e.args});`);
   let size = lines.reduce((n, l) => n + l.length + 1, 0);
@@ -136,5 +143,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   const options = parseArgs(process.argv.slice(2));
   const { text, copies } = makeLargeIfc(options);
   writeFileSync(options.out, text, "latin1");
-  console.log(`${options.out}: ${(text.length / 2 ** 20).toFixed(1)} MB, ${copies} copies of ${path.basename(options.source)}'s storeys`);
+  console.log(
+    `${options.out}: ${(text.length / 2 ** 20).toFixed(1)} MB, ${copies} copies of ${path.basename(options.source)}'s storeys`,
+  );
 }

@@ -5,7 +5,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const samples = (process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname) + "/";
+const samples =
+  (process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname) + "/";
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 2 ** 20).toFixed(0);
 const seconds = (ms) => (ms / 1000).toFixed(1);
@@ -15,11 +16,13 @@ export async function measureLoads(idleLabel, loadOnce) {
   let runs = 3;
   const runsAt = args.indexOf("--runs");
   if (runsAt >= 0) runs = Number(args.splice(runsAt, 2)[1]);
-  const files = args.length ? args : [
-    path.resolve(here, "../../tests/pages/fixtures/wall.ifc"),
-    samples + "Ifc4_SampleHouse.ifc",
-    samples + "Ifc2x3_Duplex_Architecture.ifc",
-  ];
+  const files = args.length
+    ? args
+    : [
+        path.resolve(here, "../../tests/pages/fixtures/wall.ifc"),
+        samples + "Ifc4_SampleHouse.ifc",
+        samples + "Ifc2x3_Duplex_Architecture.ifc",
+      ];
   for (const file of files) {
     const name = path.basename(file);
     const results = [];
@@ -27,8 +30,8 @@ export async function measureLoads(idleLabel, loadOnce) {
     const times = results.map((r) => r.time);
     console.log(
       `${name}: to "cargado." median ${seconds(median(times))} s (runs ${times.map(seconds).join(", ")}); ` +
-      `peak PSS median ${mib(median(results.map((r) => r.peak)))} MiB ` +
-      `(${idleLabel} ${mib(median(results.map((r) => r.idle)))} MiB)`,
+        `peak PSS median ${mib(median(results.map((r) => r.peak)))} MiB ` +
+        `(${idleLabel} ${mib(median(results.map((r) => r.idle)))} MiB)`,
     );
   }
 }

@@ -42,8 +42,14 @@ function syntheticStructure(count, storeys = 10, classes = 25) {
       children: [...groups].map(([category, children]) => ({ category, localId: null, children })),
     });
   }
-  const wrap = (category, children) => ({ category, localId: null, children: [{ category: null, localId: next++, children }] });
-  return wrap("IFCPROJECT", [wrap("IFCSITE", [wrap("IFCBUILDING", [{ category: "IFCBUILDINGSTOREY", localId: null, children: storeyItems }])])]);
+  const wrap = (category, children) => ({
+    category,
+    localId: null,
+    children: [{ category: null, localId: next++, children }],
+  });
+  return wrap("IFCPROJECT", [
+    wrap("IFCSITE", [wrap("IFCBUILDING", [{ category: "IFCBUILDINGSTOREY", localId: null, children: storeyItems }])]),
+  ]);
 }
 
 // 1. The tree's own data work.
@@ -61,7 +67,8 @@ function syntheticStructure(count, storeys = 10, classes = 25) {
     const classes = buildClassList([tree]);
     builds.push(performance.now() - start);
     const expanded = new Set([tree.root.id]);
-    for (const node of tree.index.values()) if (node.category !== "IFCCLASS00" && node.kind === "item" && node.children.length) expanded.add(node.id);
+    for (const node of tree.index.values())
+      if (node.category !== "IFCCLASS00" && node.kind === "item" && node.children.length) expanded.add(node.id);
     const rowsStart = performance.now();
     rowCount = visibleRows([tree.root], expanded).length;
     rowsTimes.push(performance.now() - rowsStart);
@@ -71,9 +78,9 @@ function syntheticStructure(count, storeys = 10, classes = 25) {
   const held = process.memoryUsage().heapUsed - before;
   console.log(
     `synthetic ${elements} elements: tree + class list built in median ${median(builds).toFixed(0)} ms ` +
-    `(runs ${builds.map((b) => b.toFixed(0)).join(", ")}); ${rowCount} rows with the storeys open in ` +
-    `${median(rowsTimes).toFixed(1)} ms; heap held by the trees ${globalThis.gc ? mib(held) + " MiB" : "n/a (run with --expose-gc)"} ` +
-    `(${kept.tree.index.size} items)`,
+      `(runs ${builds.map((b) => b.toFixed(0)).join(", ")}); ${rowCount} rows with the storeys open in ` +
+      `${median(rowsTimes).toFixed(1)} ms; heap held by the trees ${globalThis.gc ? mib(held) + " MiB" : "n/a (run with --expose-gc)"} ` +
+      `(${kept.tree.index.size} items)`,
   );
 }
 
@@ -98,7 +105,9 @@ for (const file of files) {
       );
       const ms = await handle.jsonValue();
       const heap = await viewer.page.evaluate(() => performance.memory?.usedJSHeapSize ?? 0);
-      const items = await viewer.page.evaluate(() => Number(document.querySelector("#structure-panel .structure-count")?.textContent));
+      const items = await viewer.page.evaluate(() =>
+        Number(document.querySelector("#structure-panel .structure-count")?.textContent),
+      );
       results.push({ ms, heap, peak: stop(), items });
     } finally {
       await viewer.close();
@@ -107,7 +116,7 @@ for (const file of files) {
   const size = (statSync(file).size / 2 ** 20).toFixed(1);
   console.log(
     `${name} (${size} MB, ${results[0].items} items in its tree): tree taken in ${median(results.map((r) => r.ms)).toFixed(0)} ms ` +
-    `(runs ${results.map((r) => r.ms.toFixed(0)).join(", ")}); page JS heap ${mib(median(results.map((r) => r.heap)))} MiB; ` +
-    `browser peak PSS ${mib(median(results.map((r) => r.peak)))} MiB`,
+      `(runs ${results.map((r) => r.ms.toFixed(0)).join(", ")}); page JS heap ${mib(median(results.map((r) => r.heap)))} MiB; ` +
+      `browser peak PSS ${mib(median(results.map((r) => r.peak)))} MiB`,
   );
 }

@@ -14,7 +14,10 @@
   // arguments, then the bytes. The body is built (and the bytes copied) before this returns.
   function binaryBody(args, bytes) {
     const json = new TextEncoder().encode(JSON.stringify(args));
-    const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const view =
+      bytes instanceof ArrayBuffer
+        ? new Uint8Array(bytes)
+        : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     const body = new Uint8Array(8 + json.length + view.length);
     body.set([0, 66, 73, 78]);
     new DataView(body.buffer).setUint32(4, json.length, true);

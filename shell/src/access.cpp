@@ -66,7 +66,8 @@ AccessDecision check_access(const AccessTable& table, std::string_view facility,
     const bool local = is_local_origin(caller.origin, asset_origin);
     AccessDecision decision;
     const auto refuse = [&] {
-        decision.refusal = key + " not allowed: the access-control set does not allow this command for this page";
+        decision.refusal =
+            key + " not allowed: the access-control set does not allow this command for this page";
         return decision;
     };
     if (find_grant(table.denied, key, caller, local)) return refuse();
@@ -103,7 +104,8 @@ Result<std::map<std::string, std::vector<Grant>, std::less<>>> grants_from_json(
     std::map<std::string, std::vector<Grant>, std::less<>> table;
     if (!json.is_object()) return make_error("malformed_access_table", "grants must be an object");
     for (const auto& [key, list] : json.items()) {
-        if (!list.is_array()) return make_error("malformed_access_table", "grants of " + key + " must be a list");
+        if (!list.is_array())
+            return make_error("malformed_access_table", "grants of " + key + " must be a list");
         for (const auto& g : list) {
             Grant grant;
             grant.local = g.value("local", true);
@@ -117,7 +119,9 @@ Result<std::map<std::string, std::vector<Grant>, std::less<>>> grants_from_json(
     return table;
 }
 
-nlohmann::json scope_to_json(const Scope& s) { return {{"allow", s.allow}, {"deny", s.deny}}; }
+nlohmann::json scope_to_json(const Scope& s) {
+    return {{"allow", s.allow}, {"deny", s.deny}};
+}
 Scope scope_from_json(const nlohmann::json& j) {
     return Scope{j.value("allow", nlohmann::json::array()), j.value("deny", nlohmann::json::array())};
 }

@@ -9,27 +9,42 @@ namespace shell {
 
 std::string_view to_string(RunEventKind kind) {
     switch (kind) {
-        case RunEventKind::Ready: return "Ready";
-        case RunEventKind::ExitRequested: return "ExitRequested";
-        case RunEventKind::WindowEvent: return "WindowEvent";
-        case RunEventKind::Exit: return "Exit";
+        case RunEventKind::Ready:
+            return "Ready";
+        case RunEventKind::ExitRequested:
+            return "ExitRequested";
+        case RunEventKind::WindowEvent:
+            return "WindowEvent";
+        case RunEventKind::Exit:
+            return "Exit";
     }
     return "Unknown";
 }
 
-const Context& AppHandle::context() const { return core_->context; }
-AsyncRuntime& AppHandle::runtime() const { return *core_->runtime; }
-const StateRegistry& AppHandle::states() const { return *core_->states; }
+const Context& AppHandle::context() const {
+    return core_->context;
+}
+AsyncRuntime& AppHandle::runtime() const {
+    return *core_->runtime;
+}
+const StateRegistry& AppHandle::states() const {
+    return *core_->states;
+}
 
 Result<void> AppHandle::create_window(const WindowSpec& spec) const {
     return core_->backend->create_window(spec);
 }
 
-void AppHandle::post(std::function<void()> task) const { core_->backend->post(std::move(task)); }
+void AppHandle::post(std::function<void()> task) const {
+    core_->backend->post(std::move(task));
+}
 
-void AppHandle::exit(int exit_code) const { core_->backend->quit(exit_code); }
+void AppHandle::exit(int exit_code) const {
+    core_->backend->quit(exit_code);
+}
 
-void AppHandle::save_dialog(std::string preset_name, std::function<void(std::optional<std::string>)> done) const {
+void AppHandle::save_dialog(std::string preset_name,
+                            std::function<void(std::optional<std::string>)> done) const {
     auto* backend = core_->backend.get();
     backend->post([backend, name = std::move(preset_name), done = std::move(done)]() mutable {
         backend->save_file_dialog(name, std::move(done));

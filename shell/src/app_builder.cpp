@@ -69,8 +69,9 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<platform::Backend
 
     if (!core->context.access_table_json.empty()) {
         auto parsed = nlohmann::json::parse(core->context.access_table_json, nullptr, false);
-        auto table = parsed.is_discarded() ? Result<AccessTable>(make_error("malformed_access_table", "not JSON"))
-                                           : AccessTable::from_json(parsed);
+        auto table = parsed.is_discarded()
+                         ? Result<AccessTable>(make_error("malformed_access_table", "not JSON"))
+                         : AccessTable::from_json(parsed);
         if (!table) return table.error();
         core->access = std::move(*table);
     }
@@ -81,10 +82,12 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<platform::Backend
     // The shell's built-in facilities follow the application's, which keep their order.
     facilities_.push_back(std::make_unique<detail::CoreAppFacility>());
     if (core->context.config.global_bridge) {
-        for (const auto& script : core->context.bridge_scripts) options.bridge_scripts.emplace_back(script.source);
+        for (const auto& script : core->context.bridge_scripts)
+            options.bridge_scripts.emplace_back(script.source);
         std::weak_ptr<detail::AppCore> weak = core;
         options.bridge = [weak](platform::BridgeRequest request, std::shared_ptr<Responder> responder) {
-            if (auto alive = weak.lock()) detail::route_bridge_call(alive, std::move(request), std::move(responder));
+            if (auto alive = weak.lock())
+                detail::route_bridge_call(alive, std::move(request), std::move(responder));
         };
     }
     options.default_window_icon = core->context.default_window_icon;

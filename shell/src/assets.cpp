@@ -18,7 +18,9 @@ const AssetEntry* AssetTable::find(std::string_view key) const {
     return it != sorted_.end() && (*it)->key == key ? *it : nullptr;
 }
 
-bool AssetTable::contains(std::string_view key) const { return find(key) != nullptr; }
+bool AssetTable::contains(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 std::optional<Bytes> AssetTable::get(std::string_view key) const {
     const AssetEntry* e = find(key);

@@ -107,8 +107,8 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
         auto args = parse_arguments(request.body, name);
         if (!args) return refuse(args.error());
         log_run();
-        FacilityCall call{app, target->command, *args, caller, decision.command_scope, decision.global_scope,
-                          responder};
+        FacilityCall call{
+            app, target->command, *args, caller, decision.command_scope, decision.global_scope, responder};
         (*facility)->invoke(call);
         return;
     }

@@ -36,8 +36,8 @@ std::optional<Bytes> brotli_decompress(std::span<const std::uint8_t> stream) {
         out.resize(used + kChunk);
         std::uint8_t* next_out = out.data() + used;
         std::size_t avail_out = kChunk;
-        const auto rc = BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out,
-                                                      &next_out, nullptr);
+        const auto rc =
+            BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
         out.resize(out.size() - avail_out);
         switch (rc) {
             case BROTLI_DECODER_RESULT_SUCCESS:
@@ -58,13 +58,15 @@ Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int windo
     // The streaming encoder, not BrotliEncoderCompress: the one-shot call answers an empty
     // input with a fixed stream announcing a 16-bit window, and every stored stream must
     // announce the window it was asked for.
-    if (quality < BROTLI_MIN_QUALITY || quality > BROTLI_MAX_QUALITY || window_bits < BROTLI_MIN_WINDOW_BITS ||
-        window_bits > BROTLI_MAX_WINDOW_BITS)
+    if (quality < BROTLI_MIN_QUALITY || quality > BROTLI_MAX_QUALITY ||
+        window_bits < BROTLI_MIN_WINDOW_BITS || window_bits > BROTLI_MAX_WINDOW_BITS)
         throw std::invalid_argument("brotli: quality or window out of range");
     EncoderPtr encoder(BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
     if (!encoder) throw std::bad_alloc();
-    if (!BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, static_cast<std::uint32_t>(quality)) ||
-        !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, static_cast<std::uint32_t>(window_bits)) ||
+    if (!BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY,
+                                   static_cast<std::uint32_t>(quality)) ||
+        !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN,
+                                   static_cast<std::uint32_t>(window_bits)) ||
         !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_MODE, BROTLI_MODE_GENERIC) ||
         !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_SIZE_HINT,
                                    static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), 1u << 30))))
@@ -78,8 +80,8 @@ Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int windo
         out.resize(used + kChunk);
         std::uint8_t* next_out = out.data() + used;
         std::size_t avail_out = kChunk;
-        if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &avail_in, &next_in, &avail_out,
-                                         &next_out, nullptr))
+        if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &avail_in, &next_in,
+                                         &avail_out, &next_out, nullptr))
             throw std::runtime_error("brotli: compression failed");
         out.resize(out.size() - avail_out);
     } while (!BrotliEncoderIsFinished(encoder.get()));

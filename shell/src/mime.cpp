@@ -19,7 +19,9 @@ std::uint8_t ascii_lower(std::uint8_t c) {
     return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c - 'A' + 'a') : c;
 }
 
-bool is_html_space(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_html_space(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // The HTML openings of the WHATWG sniffing rules. Each must end the tag name ('>' or white
 // space; the rules only name ' ', but "<html\n" is no less a document) so that "<br" does not
@@ -29,14 +31,14 @@ bool looks_like_html(ByteView data) {
     while (!data.empty() && is_html_space(data[0])) data = data.subspan(1);
 
     static constexpr std::array<std::string_view, 17> kOpenings = {
-        "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1",  "<div",   "<font", "<table",
-        "<a",             "<style", "<title", "<b",     "<body",   "<br", "<p",     "<!--",
+        "<!doctype html", "<html",  "<head", "<script", "<iframe", "<h1", "<div", "<font", "<table", "<a",
+        "<style",         "<title", "<b",    "<body",   "<br",     "<p",  "<!--",
     };
     for (const auto opening : kOpenings) {
         if (data.size() <= opening.size()) continue;
-        const bool same = std::equal(opening.begin(), opening.end(), data.begin(), [](char p, std::uint8_t d) {
-            return static_cast<std::uint8_t>(p) == ascii_lower(d);
-        });
+        const bool same =
+            std::equal(opening.begin(), opening.end(), data.begin(),
+                       [](char p, std::uint8_t d) { return static_cast<std::uint8_t>(p) == ascii_lower(d); });
         const std::uint8_t next = data[opening.size()];
         if (same && (next == '>' || is_html_space(next))) return true;
     }
@@ -64,28 +66,17 @@ struct ExtensionType {
 };
 
 constexpr std::array<ExtensionType, 22> kByExtension = {{
-    {"html", "text/html"},
-    {"htm", "text/html"},
-    {"js", "text/javascript"},
-    {"mjs", "text/javascript"},
-    {"css", "text/css"},
-    {"json", "application/json"},
-    {"map", "application/json"},
-    {"svg", "image/svg+xml"},
-    {"png", "image/png"},
-    {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},
-    {"gif", "image/gif"},
-    {"webp", "image/webp"},
-    {"ico", "image/vnd.microsoft.icon"},
-    {"woff2", "font/woff2"},
-    {"woff", "font/woff"},
-    {"ttf", "font/ttf"},
-    {"otf", "font/otf"},
-    {"wasm", "application/wasm"},
-    {"txt", "text/plain"},
-    {"xml", "application/xml"},
-    {"pdf", "application/pdf"},
+    {"html", "text/html"},        {"htm", "text/html"},
+    {"js", "text/javascript"},    {"mjs", "text/javascript"},
+    {"css", "text/css"},          {"json", "application/json"},
+    {"map", "application/json"},  {"svg", "image/svg+xml"},
+    {"png", "image/png"},         {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},       {"gif", "image/gif"},
+    {"webp", "image/webp"},       {"ico", "image/vnd.microsoft.icon"},
+    {"woff2", "font/woff2"},      {"woff", "font/woff"},
+    {"ttf", "font/ttf"},          {"otf", "font/otf"},
+    {"wasm", "application/wasm"}, {"txt", "text/plain"},
+    {"xml", "application/xml"},   {"pdf", "application/pdf"},
 }};
 
 }  // namespace
@@ -102,4 +93,3 @@ std::string mime_type_for(std::string_view path, std::span<const std::uint8_t> c
 }
 
 }  // namespace shell
-

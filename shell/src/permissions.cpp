@@ -7,7 +7,9 @@ namespace shell {
 
 namespace {
 
-Error malformed(const std::string& what) { return make_error("malformed_permissions", what); }
+Error malformed(const std::string& what) {
+    return make_error("malformed_permissions", what);
+}
 
 std::vector<std::string> strings(const nlohmann::json& json, const char* key) {
     auto it = json.find(key);
@@ -22,7 +24,9 @@ Scope scope_of(const nlohmann::json& json) {
     return scope;
 }
 
-bool has_scope(const Scope& s) { return !s.allow.empty() || !s.deny.empty(); }
+bool has_scope(const Scope& s) {
+    return !s.allow.empty() || !s.deny.empty();
+}
 
 }  // namespace
 
@@ -34,12 +38,14 @@ Result<PermissionSet> PermissionSet::from_json(const nlohmann::json& json) {
         for (const auto& command : set.commands) {
             std::string dashed = command;
             std::replace(dashed.begin(), dashed.end(), '_', '-');
-            set.permissions["allow-" + dashed] = Permission{"Allows the " + command + " command.", {command}, {}, {}, {}};
-            set.permissions["deny-" + dashed] = Permission{"Denies the " + command + " command.", {}, {command}, {}, {}};
+            set.permissions["allow-" + dashed] =
+                Permission{"Allows the " + command + " command.", {command}, {}, {}, {}};
+            set.permissions["deny-" + dashed] =
+                Permission{"Denies the " + command + " command.", {}, {command}, {}, {}};
         }
         if (auto defaults = json.find("default"); defaults != json.end())
-            set.permissions["default"] = Permission{"Default permissions of " + set.name, {}, {},
-                                                    defaults->get<std::vector<std::string>>(), {}};
+            set.permissions["default"] = Permission{
+                "Default permissions of " + set.name, {}, {}, defaults->get<std::vector<std::string>>(), {}};
         if (auto extra = json.find("permissions"); extra != json.end()) {
             for (const auto& [name, p] : extra->items()) {
                 Permission permission{p.value("description", std::string()), strings(p, "allow"),
@@ -53,7 +59,8 @@ Result<PermissionSet> PermissionSet::from_json(const nlohmann::json& json) {
             for (const auto* list : {&p.allow, &p.deny})
                 for (const auto& command : *list)
                     if (std::find(set.commands.begin(), set.commands.end(), command) == set.commands.end())
-                        return malformed("permission " + set.name + ":" + name + " names unknown command " + command);
+                        return malformed("permission " + set.name + ":" + name + " names unknown command " +
+                                         command);
         return set;
     } catch (const std::exception& e) {
         return malformed(std::string("permission definitions: ") + e.what());
@@ -125,7 +132,8 @@ private:
 std::vector<Grant> grants_for(const Capability& cap, std::optional<std::size_t> scope) {
     std::vector<Grant> grants;
     if (cap.local) grants.push_back(Grant{true, {}, cap.windows, cap.webviews, scope});
-    for (const auto& url : cap.remote_urls) grants.push_back(Grant{false, url, cap.windows, cap.webviews, scope});
+    for (const auto& url : cap.remote_urls)
+        grants.push_back(Grant{false, url, cap.windows, cap.webviews, scope});
     return grants;
 }
 
@@ -151,7 +159,8 @@ Result<AccessTable> resolve_capabilities(const std::vector<PermissionSet>& sets,
         for (const auto& ref : cap.permissions) {
             std::vector<Leaf> leaves;
             std::set<std::string> seen;
-            if (auto done = resolver.expand(ref.identifier, nullptr, leaves, seen); !done) return done.error();
+            if (auto done = resolver.expand(ref.identifier, nullptr, leaves, seen); !done)
+                return done.error();
             std::optional<std::size_t> scope_id;
             if (ref.scope && has_scope(*ref.scope)) {
                 scope_id = next_scope++;
@@ -159,10 +168,13 @@ Result<AccessTable> resolve_capabilities(const std::vector<PermissionSet>& sets,
             }
             for (const auto& leaf : leaves) {
                 for (const auto& command : leaf.permission->allow)
-                    add_grants(table.allowed[command_key(leaf.set->name, command)], grants_for(cap, scope_id));
+                    add_grants(table.allowed[command_key(leaf.set->name, command)],
+                               grants_for(cap, scope_id));
                 for (const auto& command : leaf.permission->deny)
-                    add_grants(table.denied[command_key(leaf.set->name, command)], grants_for(cap, std::nullopt));
-                if (has_scope(leaf.permission->scope)) append(table.global_scopes[leaf.set->name], leaf.permission->scope);
+                    add_grants(table.denied[command_key(leaf.set->name, command)],
+                               grants_for(cap, std::nullopt));
+                if (has_scope(leaf.permission->scope))
+                    append(table.global_scopes[leaf.set->name], leaf.permission->scope);
             }
         }
     }

@@ -6,13 +6,17 @@
 namespace shell {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
-bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), is_digit); }
+bool all_digits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), is_digit);
+}
 
 // A numeric part: digits only, no leading zero unless it is "0", and it must fit.
 std::optional<std::uint64_t> parse_numeric(std::string_view s) {

@@ -7,10 +7,10 @@
 namespace ifc_sidecar {
 
 struct PageContent {
-    std::string_view title;    // document title and heading
-    std::string_view lead;     // one paragraph: what the offline tool does
-    std::string_view body;     // trusted markup of the tool
-    std::string_view script;   // trusted script, run at the end of the body
+    std::string_view title;   // document title and heading
+    std::string_view lead;    // one paragraph: what the offline tool does
+    std::string_view body;    // trusted markup of the tool
+    std::string_view script;  // trusted script, run at the end of the body
 };
 
 std::string render_page(const PageContent& content);

@@ -24,7 +24,8 @@ test("asset origin answers pages by the resolution rules with content-first type
       ["/%76iewer/index.html", "/viewer/index.html", "text/html"],
       ["/viewer%2Findex.html", "/viewer/index.html", "text/html"],
     ];
-    const results = await session.executeAsync(`
+    const results = await session.executeAsync(
+      `
       const done = arguments[arguments.length - 1];
       const get = async (p) => {
         const r = await fetch(p);
@@ -32,7 +33,9 @@ test("asset origin answers pages by the resolution rules with content-first type
                  csp: r.headers.get("content-security-policy"), body: await r.text() };
       };
       Promise.all(arguments[0].map(async ([path, key]) => [await get(path), await get(key)]))
-        .then(done, (e) => done(String(e)));`, cases);
+        .then(done, (e) => done(String(e)));`,
+      cases,
+    );
     assert.ok(Array.isArray(results), String(results));
     cases.forEach(([path, key, type], i) => {
       const [got, reference] = results[i];

@@ -21,13 +21,17 @@ test("application pages get the bridge before their first script and may call th
     const { session } = app;
     await session.waitFor("return document.readyState === 'complete'");
     const members = await session.execute(
-      "const b = window.__TARVELA__; return b && ['core', 'updater', 'process'].filter((m) => m in b)");
+      "const b = window.__TARVELA__; return b && ['core', 'updater', 'process'].filter((m) => m in b)",
+    );
     assert.deepEqual(members, ["core", "updater", "process"]);
     // The bridge cannot be replaced or redefined by page code.
-    assert.equal(await session.execute(`
+    assert.equal(
+      await session.execute(`
       try { window.__TARVELA__ = null; } catch {}
       try { Object.defineProperty(window.__TARVELA__, "updater", { value: 1 }); } catch {}
-      return typeof window.__TARVELA__.updater.check`), "function");
+      return typeof window.__TARVELA__.updater.check`),
+      "function",
+    );
 
     assert.deepEqual(await session.executeAsync(invoke, "core/app/version", {}), { ok: productVersion() });
     // The run line the foreign-page test looks for, so its absence there means something.
@@ -37,8 +41,16 @@ test("application pages get the bridge before their first script and may call th
     const exit = await session.executeAsync(invoke, "process/exit", {});
     assert.equal(exit.code, "refused");
     assert.match(exit.error, /process:exit.*access-control set does not allow/);
-    for (const command of ["dialog/message", "dialog/save", "dialog/open", "child-process/spawn",
-                           "child-process/kill", "child-process/stdin_write", "child-process/open", "opener/open_path"]) {
+    for (const command of [
+      "dialog/message",
+      "dialog/save",
+      "dialog/open",
+      "child-process/spawn",
+      "child-process/kill",
+      "child-process/stdin_write",
+      "child-process/open",
+      "opener/open_path",
+    ]) {
       const refused = await session.executeAsync(invoke, command, {});
       assert.equal(refused.code, "refused", command);
     }
@@ -46,8 +58,12 @@ test("application pages get the bridge before their first script and may call th
     // Before the first line of a page's own script runs.
     await session.cmd("POST", "/url", { url: "app://localhost/bridge-probe.html" });
     await session.waitFor("return document.readyState === 'complete'");
-    assert.deepEqual(await session.execute("return window.__probe"),
-                     { root: "object", core: "function", updater: "function", process: "function" });
+    assert.deepEqual(await session.execute("return window.__probe"), {
+      root: "object",
+      core: "function",
+      updater: "function",
+      process: "function",
+    });
     await session.cmd("POST", "/url", { url: "app://localhost/index.html" });
     await session.waitFor("return document.readyState === 'complete'");
 
@@ -68,19 +84,33 @@ test("a foreign page in a frame has no bridge and its hand-made calls are refuse
   try {
     const { session } = app;
     await session.waitFor("return document.readyState === 'complete'");
-    await session.execute(`
+    await session.execute(
+      `
       const frame = document.createElement("iframe");
       frame.id = "foreign-frame";
       frame.src = arguments[0];
-      document.body.appendChild(frame);`, site.origin + "/");
+      document.body.appendChild(frame);`,
+      site.origin + "/",
+    );
     await session.switchToFrame(await session.find("#foreign-frame"));
     await session.waitFor("return document.readyState === 'complete' && location.href.startsWith('http')");
     assert.equal(await session.execute("return typeof window.__TARVELA__"), "undefined");
 
-    const commands = ["kill_sidecar", "updater/check", "updater/download_and_install", "process/restart",
-                      "process/exit", "opener/open_url", "core/app/version", "child-process/execute",
-                      "blob-cache/get", "blob-cache/put", "blob-cache/clear"];
-    const outcomes = await session.executeAsync(`
+    const commands = [
+      "kill_sidecar",
+      "updater/check",
+      "updater/download_and_install",
+      "process/restart",
+      "process/exit",
+      "opener/open_url",
+      "core/app/version",
+      "child-process/execute",
+      "blob-cache/get",
+      "blob-cache/put",
+      "blob-cache/clear",
+    ];
+    const outcomes = await session.executeAsync(
+      `
       const done = arguments[arguments.length - 1];
       Promise.all(arguments[0].map(async (command) => {
         const results = [];
@@ -93,7 +123,9 @@ test("a foreign page in a frame has no bridge and its hand-made calls are refuse
           }
         }
         return results;
-      })).then(done, (e) => done(String(e)));`, commands);
+      })).then(done, (e) => done(String(e)));`,
+      commands,
+    );
     assert.ok(Array.isArray(outcomes), String(outcomes));
     outcomes.forEach((results, i) => {
       for (const r of results) assert.ok(r === "rejected" || r === "opaque", `${commands[i]}: ${r}`);
@@ -121,15 +153,20 @@ test("a link for another window opens in the system's handler, not in the page",
   try {
     const { session } = app;
     await session.waitFor("return document.readyState === 'complete'");
-    await session.execute(`
+    await session.execute(
+      `
       for (const [id, href, target] of arguments[0]) {
         const a = document.createElement("a");
         a.id = id; a.href = href; a.target = target; a.textContent = id;
         a.style.cssText = "position:fixed;left:300px;z-index:99999;background:#fff;top:" + (40 + 30 * document.links.length) + "px";
         document.body.appendChild(a);
-      }`, [["docs", "https://docs.example.org/guia?x=1", "_blank"],
-           ["file", "file:///etc/hostname", "_blank"],
-           ["later", "mailto:soporte@example.org", "_blank"]]);
+      }`,
+      [
+        ["docs", "https://docs.example.org/guia?x=1", "_blank"],
+        ["file", "file:///etc/hostname", "_blank"],
+        ["later", "mailto:soporte@example.org", "_blank"],
+      ],
+    );
     await (await session.find("#docs")).click();
     const end = Date.now() + 10000;
     while (!existsSync(record) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
@@ -139,9 +176,12 @@ test("a link for another window opens in the system's handler, not in the page",
     await (await session.find("#file")).click();
     // A link clicked after it reaching the handler marks that the file link had its turn.
     await (await session.find("#later")).click();
-    while (!readFileSync(record, "utf8").includes("mailto:") && Date.now() < end + 10000) await new Promise((r) => setTimeout(r, 100));
-    assert.deepEqual(readFileSync(record, "utf8").split("\n").filter(Boolean).sort(),
-                     ["https://docs.example.org/guia?x=1", "mailto:soporte@example.org"]);
+    while (!readFileSync(record, "utf8").includes("mailto:") && Date.now() < end + 10000)
+      await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(readFileSync(record, "utf8").split("\n").filter(Boolean).sort(), [
+      "https://docs.example.org/guia?x=1",
+      "mailto:soporte@example.org",
+    ]);
   } finally {
     await app.stop();
   }

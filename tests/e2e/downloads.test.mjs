@@ -6,8 +6,18 @@ import assert from "node:assert/strict";
 import { writeFileSync, readFileSync, existsSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { serve } from "./lib/loopback.mjs";
-import { answerDialog, cancel, chooseExisting, confirm, dialogsAsked, dialogWindows, focus,
-         startAppWithDownloads as startApp, typePath, until } from "./lib/save_dialog.mjs";
+import {
+  answerDialog,
+  cancel,
+  chooseExisting,
+  confirm,
+  dialogsAsked,
+  dialogWindows,
+  focus,
+  startAppWithDownloads as startApp,
+  typePath,
+  until,
+} from "./lib/save_dialog.mjs";
 
 const MODEL = "ISO-10303-21;\nHEADER;\nFILE_NAME('Edificio A');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
 
@@ -15,19 +25,31 @@ const MODEL = "ISO-10303-21;\nHEADER;\nFILE_NAME('Edificio A');\nENDSEC;\nDATA;\
 async function downloadSite() {
   return serve((req, res) => {
     if (req.url === "/modelo") {
-      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Disposition": 'attachment; filename="Edificio A.ifc"' });
+      res.writeHead(200, {
+        "Content-Type": "application/octet-stream",
+        "Content-Disposition": 'attachment; filename="Edificio A.ifc"',
+      });
       res.end(MODEL);
     } else if (req.url === "/prueba") {
-      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Disposition": 'attachment; filename="prueba.ifc"' });
+      res.writeHead(200, {
+        "Content-Type": "application/octet-stream",
+        "Content-Disposition": 'attachment; filename="prueba.ifc"',
+      });
       res.end(MODEL);
     } else if (req.url === "/roto") {
       // Promises more than it sends, then drops the connection: the download fails.
-      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": "100000", "Content-Disposition": 'attachment; filename="roto.ifc"' });
+      res.writeHead(200, {
+        "Content-Type": "application/octet-stream",
+        "Content-Length": "100000",
+        "Content-Disposition": 'attachment; filename="roto.ifc"',
+      });
       res.write("ISO-10303-21;");
       setTimeout(() => res.destroy(), 200);
     } else {
       res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-      res.end('<!doctype html><a id="modelo" href="/modelo">Modelo</a> <a id="prueba" href="/prueba">Prueba</a> <a id="roto" href="/roto">Roto</a>');
+      res.end(
+        '<!doctype html><a id="modelo" href="/modelo">Modelo</a> <a id="prueba" href="/prueba">Prueba</a> <a id="roto" href="/roto">Roto</a>',
+      );
     }
   });
 }
@@ -35,10 +57,14 @@ async function downloadSite() {
 async function clickInFrame(session, site, linkId) {
   await session.execute(
     `const f = document.createElement("iframe"); f.id = "descargas-test"; f.src = arguments[0];
-     document.body.append(f);`, `${site.origin}/`);
+     document.body.append(f);`,
+    `${site.origin}/`,
+  );
   const frame = await session.find("#descargas-test");
   await session.switchToFrame(frame);
-  await session.waitFor("return document.readyState === 'complete' && !!document.getElementById(arguments[0])", { args: [linkId] });
+  await session.waitFor("return document.readyState === 'complete' && !!document.getElementById(arguments[0])", {
+    args: [linkId],
+  });
   // A script click: the Shell page's layout may leave an appended frame outside the viewport.
   await session.execute("document.getElementById(arguments[0]).click()", linkId);
   await session.switchToParent();
@@ -50,7 +76,10 @@ const downloadBlob = (session, name, text) =>
     `const a = document.createElement("a");
      a.href = URL.createObjectURL(new Blob([arguments[1]], { type: "application/octet-stream" }));
      a.download = arguments[0];
-     document.body.append(a); a.click(); a.remove();`, name, text);
+     document.body.append(a); a.click(); a.remove();`,
+    name,
+    text,
+  );
 
 test("a download in a frame is moved to the path typed into the save dialog", async () => {
   const site = await downloadSite();
@@ -79,7 +108,10 @@ test("a download never replaces a file in the download folder: it takes the next
   const { app, dirs, cleanup } = await startApp();
   try {
     // Bytes that are no text, so that any rewrite of them shows.
-    const existing = { "prueba.ifc": Buffer.from([0, 1, 2, 0xff, 0xfe, 10, 13]), "prueba (1).ifc": Buffer.from("ya estaba\n") };
+    const existing = {
+      "prueba.ifc": Buffer.from([0, 1, 2, 0xff, 0xfe, 10, 13]),
+      "prueba (1).ifc": Buffer.from("ya estaba\n"),
+    };
     for (const [name, bytes] of Object.entries(existing)) writeFileSync(path.join(dirs.downloads, name), bytes);
 
     await clickInFrame(app.session, site, "prueba");
@@ -89,7 +121,8 @@ test("a download never replaces a file in the download folder: it takes the next
     assert.deepEqual(dialogsAsked(app), ["prueba.ifc"]);
     await answerDialog(app, cancel);
     assert.equal(readFileSync(arrived, "utf8"), MODEL);
-    for (const [name, bytes] of Object.entries(existing)) assert.deepEqual(readFileSync(path.join(dirs.downloads, name)), bytes, name);
+    for (const [name, bytes] of Object.entries(existing))
+      assert.deepEqual(readFileSync(path.join(dirs.downloads, name)), bytes, name);
     assert.deepEqual(readdirSync(dirs.downloads).sort(), ["prueba (1).ifc", "prueba (2).ifc", "prueba.ifc"]);
   } finally {
     await cleanup();
@@ -123,7 +156,11 @@ test("choosing an existing file in the save dialog asks first: declining keeps b
     const second = path.join(dirs.downloads, "plano (1).ifc");
     await until("the second download", () => dialogsAsked(app).length === 2);
     assert.equal(dialogsAsked(app)[1], "plano.ifc");
-    assert.deepEqual(readdirSync(dirs.downloads).sort(), ["plano (1).ifc", "plano.ifc"], "the first download stays where it was");
+    assert.deepEqual(
+      readdirSync(dirs.downloads).sort(),
+      ["plano (1).ifc", "plano.ifc"],
+      "the first download stays where it was",
+    );
     await chooseExisting(app, old, confirm);
     await until("the replaced file", () => !existsSync(second));
     assert.equal(readFileSync(old, "utf8"), MODEL);

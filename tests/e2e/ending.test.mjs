@@ -8,7 +8,12 @@ import { engines, gone, healthAnswers, startWithEngine, until } from "./lib/engi
 const exitEvents = (log) => log.split("\n").filter((l) => /run event: Exit$/.test(l)).length;
 
 const endings = [
-  { name: "closing the window", end: (app) => app.session.closeWindow().catch(() => undefined), status: 0, exitEvents: 1 },
+  {
+    name: "closing the window",
+    end: (app) => app.session.closeWindow().catch(() => undefined),
+    status: 0,
+    exitEvents: 1,
+  },
   { name: "SIGTERM", end: (app) => process.kill(app.pid, "SIGTERM"), status: 0, exitEvents: 1 },
   { name: "SIGINT", end: (app) => process.kill(app.pid, "SIGINT"), status: 0, exitEvents: 1 },
   // The launcher's shell reports a process killed by signal 9 as 128 + 9.

@@ -28,8 +28,12 @@ test("the engine starts with the application and its lines reach the host's stre
     // An engine line on standard error: the review of a damaged file.
     const damaged = await fetch(`${ENGINE}/quenda/revision`, { method: "POST", body: "ISO-10303-21;\nHEADER;" });
     assert.equal(damaged.status, 422);
-    await until("the relayed lines", () =>
-      app.stdout().includes("[ifc-sidecar] POST /quenda/revision 422\n\n") && app.stderr().includes("[ifc-sidecar] quenda:"));
+    await until(
+      "the relayed lines",
+      () =>
+        app.stdout().includes("[ifc-sidecar] POST /quenda/revision 422\n\n") &&
+        app.stderr().includes("[ifc-sidecar] quenda:"),
+    );
     const out = app.stdout();
     const err = app.stderr();
     assert.match(out, /^\[ifc-sidecar\] ifc-sidecar listening on http:\/\/127\.0\.0\.1:47821\n\n/m);
@@ -88,7 +92,10 @@ test("without the engine beside it the application does not start", async () => 
     const status = await new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
     assert.notEqual(status.code, 0);
     assert.equal(status.signal, null);
-    assert.match(stderr, new RegExp(`failed to spawn ifc-sidecar: cannot start ${dir}/ifc-sidecar: No such file or directory`));
+    assert.match(
+      stderr,
+      new RegExp(`failed to spawn ifc-sidecar: cannot start ${dir}/ifc-sidecar: No such file or directory`),
+    );
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -17,12 +17,13 @@ const TOOL_PAGE = `<!doctype html>
 <button id="abrir" onclick="window.open('https://ejemplo.org/abrir#parte', 'otra')">abrir</button>
 <button id="datos" onclick="window.open('data:text/html,hola')">datos</button>`;
 
-const xdo = (...args) => execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+const xdo = (...args) =>
+  execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
 
 // Names of the visible top-level windows that belong to the application's process. The search
 // also returns windows without an owning process; only those naming the process count.
 function visibleWindowNames(pid) {
-  let ids = [];
+  let ids;
   try {
     ids = xdo("search", "--onlyvisible", "--pid", String(pid), "").split("\n").filter(Boolean);
   } catch {
@@ -52,7 +53,9 @@ test("a remote tool's _blank link and window.open reach the system's handler wit
     await session.execute(
       `const f = document.createElement("iframe"); f.id = "herramienta-test"; f.src = arguments[0];
        f.style.cssText = "position:fixed;left:0;top:0;width:600px;height:300px;z-index:99999;background:#fff";
-       document.body.append(f);`, `${site.origin}/`);
+       document.body.append(f);`,
+      `${site.origin}/`,
+    );
     await session.switchToFrame(await session.find("#herramienta-test"));
     await session.waitFor("return document.readyState === 'complete' && !!document.getElementById('datos')");
     // Refused ones first: once the web addresses after them arrive, they have been dealt with.
@@ -61,7 +64,11 @@ test("a remote tool's _blank link and window.open reach the system's handler wit
     const end = Date.now() + 15000;
     while (opened().length < 2 && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
     assert.deepEqual(opened(), ["https://docs.example.org/guia?x=1", "https://ejemplo.org/abrir#parte"]);
-    assert.equal(await session.execute("return location.href"), `${site.origin}/`, "the tool's frame stayed where it was");
+    assert.equal(
+      await session.execute("return location.href"),
+      `${site.origin}/`,
+      "the tool's frame stayed where it was",
+    );
     await session.switchToParent();
     assert.equal(await session.url(), "app://localhost/index.html");
     assert.deepEqual((await session.cmd("GET", "/window/handles")).length, 1);

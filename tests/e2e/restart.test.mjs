@@ -12,7 +12,8 @@ function running(file) {
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readlinkSync(`/proc/${entry}/exe`) === file && !readFileSync(`/proc/${entry}/stat`, "utf8").includes(") Z ")) pids.push(Number(entry));
+      if (readlinkSync(`/proc/${entry}/exe`) === file && !readFileSync(`/proc/${entry}/stat`, "utf8").includes(") Z "))
+        pids.push(Number(entry));
     } catch {}
   }
   return pids;
@@ -28,20 +29,33 @@ test("a restart from the page ends this instance and starts a new one with the s
   try {
     const executable = readlinkSync(`/proc/${app.pid}/exe`);
     // The answer may or may not reach the page before its window goes; the outcome is what counts.
-    await app.session.executeAsync(`
+    await app.session
+      .executeAsync(
+        `
       const done = arguments[arguments.length - 1];
-      window.__TARVELA__.process.relaunch().then(() => done("ok"), (e) => done(String(e)));`).catch(() => undefined);
+      window.__TARVELA__.process.relaunch().then(() => done("ok"), (e) => done(String(e)));`,
+      )
+      .catch(() => undefined);
 
     assert.equal(await app.exitStatus(), 0, app.log());
     assert.equal(exitEvents(app.log()), 1, app.log());
     await until("the first engine to end", () => gone(engine), 5000);
 
     // The new instance runs the same executable (other test runs on this machine run their own).
-    [successorPid] = await until("the new instance", () => running(executable).length === 1 && running(executable), 30000);
+    [successorPid] = await until(
+      "the new instance",
+      () => running(executable).length === 1 && running(executable),
+      30000,
+    );
     assert.notEqual(successorPid, app.pid);
-    [successorEngine] = await until("the new instance's engine", () => engines(successorPid).length === 1 && engines(successorPid), 30000);
-    assert.deepEqual(readFileSync(`/proc/${successorPid}/cmdline`, "utf8").split("\0").filter(Boolean).slice(1),
-                     ["--automation"]);
+    [successorEngine] = await until(
+      "the new instance's engine",
+      () => engines(successorPid).length === 1 && engines(successorPid),
+      30000,
+    );
+    assert.deepEqual(readFileSync(`/proc/${successorPid}/cmdline`, "utf8").split("\0").filter(Boolean).slice(1), [
+      "--automation",
+    ]);
     await until("the new engine to answer", healthAnswers, 10000);
 
     // It inherited the automation address and shows the Shell page.

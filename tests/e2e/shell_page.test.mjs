@@ -27,7 +27,7 @@ async function unreachableSite(port) {
   try {
     await listen(server, port);
   } catch (e) {
-    throw new Error(`port ${port} of the Quenda stand-in is in use (${e.code})`);
+    throw new Error(`port ${port} of the Quenda stand-in is in use (${e.code})`, { cause: e });
   }
   site.close = () => close(server);
   return site;
@@ -56,12 +56,14 @@ async function localEngine(t) {
   const server = createHttpServer((request, response) => {
     requests.push({ path: request.url, dest: request.headers["sec-fetch-dest"] ?? null });
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end('<!DOCTYPE html><html lang="es"><head><meta charset="UTF-8"><title>Quenda local</title></head><body></body></html>');
+    response.end(
+      '<!DOCTYPE html><html lang="es"><head><meta charset="UTF-8"><title>Quenda local</title></head><body></body></html>',
+    );
   });
   try {
     await listen(server, ENGINE_PORT);
   } catch (e) {
-    throw new Error(`port ${ENGINE_PORT} is taken but does not serve /quenda/ (${e.code})`);
+    throw new Error(`port ${ENGINE_PORT} is taken but does not serve /quenda/ (${e.code})`, { cause: e });
   }
   t.diagnostic("local engine: a stand-in of this test (the application's engine did not serve /quenda/)");
   return { requests, close: () => close(server) };
@@ -86,7 +88,11 @@ test("Shell page: first page with the viewer in front; Quenda falls back to the 
         quendaRemote: document.querySelector('[data-tool="quenda"]').dataset.urlOnline,
       };`);
     assert.deepEqual(start, {
-      active: ["viewer"], viewerHidden: false, toolHidden: true, checking: false, notice: false,
+      active: ["viewer"],
+      viewerHidden: false,
+      toolHidden: true,
+      checking: false,
+      notice: false,
       quendaRemote: `http://127.0.0.1:${port}/`,
     });
 
@@ -106,16 +112,27 @@ test("Shell page: first page with the viewer in front; Quenda falls back to the 
         notice: hidden("offline-notice") ? null : document.getElementById("offline-notice-text").textContent,
         src: document.getElementById("tool-frame").getAttribute("src"),
       };`);
-    assert.deepEqual(end, { active: ["quenda"], viewerHidden: true, toolHidden: false, notice: null, src: LOCAL_QUENDA });
+    assert.deepEqual(end, {
+      active: ["quenda"],
+      viewerHidden: true,
+      toolHidden: false,
+      notice: null,
+      src: LOCAL_QUENDA,
+    });
     assert.ok(site.connections >= 1, "the remote site was tried first");
 
     // The frame really shows the engine's page.
     await session.switchToFrame(await session.find("#tool-frame"));
-    await session.waitFor("return location.href === arguments[0] && document.readyState === 'complete'", { args: [LOCAL_QUENDA] });
+    await session.waitFor("return location.href === arguments[0] && document.readyState === 'complete'", {
+      args: [LOCAL_QUENDA],
+    });
     await session.switchToParent();
     if (engine.requests) {
       // The probe, then the frame's navigation.
-      assert.deepEqual(engine.requests.map((r) => r.path), ["/quenda/", "/quenda/"]);
+      assert.deepEqual(
+        engine.requests.map((r) => r.path),
+        ["/quenda/", "/quenda/"],
+      );
     }
   } finally {
     await app.stop();

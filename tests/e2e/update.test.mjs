@@ -79,9 +79,11 @@ test("without an update server, or with nothing newer, the page carries on witho
 test("a newer release whose signature does not verify stops under the overlay with the failure text, and the keyboard reaches nothing under it", async () => {
   const keys = mkdtempSync(path.join(tmpdir(), "tarvela-otherkey-"));
   // Signed, but with a key the application does not trust.
-  execFileSync("minisign", ["-G", "-W", "-p", path.join(keys, "k.pub"), "-s", path.join(keys, "k.key")], { stdio: "pipe" });
+  execFileSync("minisign", ["-G", "-W", "-p", path.join(keys, "k.pub"), "-s", path.join(keys, "k.key")], {
+    stdio: "pipe",
+  });
   const installer = path.join(keys, "installer.run");
-  writeFileSync(installer, "#!/bin/sh\ntouch \"$0.ran\"\n");
+  writeFileSync(installer, '#!/bin/sh\ntouch "$0.ran"\n');
   execFileSync("minisign", ["-S", "-W", "-s", path.join(keys, "k.key"), "-m", installer], { stdio: "pipe" });
   const signature = Buffer.from(readFileSync(`${installer}.minisig`)).toString("base64");
   const body = readFileSync(installer);
@@ -90,7 +92,9 @@ test("a newer release whose signature does not verify stops under the overlay wi
   const server = await serveHttps(authority, port, (req, res) => {
     if (req.url === "/descargas/latest.json") {
       res.writeHead(200, { "Content-Type": "application/json" });
-      res.end(JSON.stringify({ version: `v${nextVersion()}`, url: `https://127.0.0.1:${port}/installer.run`, signature }));
+      res.end(
+        JSON.stringify({ version: `v${nextVersion()}`, url: `https://127.0.0.1:${port}/installer.run`, signature }),
+      );
     } else if (req.url === "/installer.run") {
       res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": body.length });
       res.end(body);
@@ -106,15 +110,26 @@ test("a newer release whose signature does not verify stops under the overlay wi
     await session.waitFor("return document.readyState === 'complete'");
     await session.waitFor(`return !(${overlayHidden.replace("return ", "")})`, { timeout: 20000 });
     await session.waitFor(`return ${label.replace("return ", "")}.startsWith("No se pudo")`, { timeout: 30000 });
-    assert.equal(await session.execute(label),
-                 "No se pudo completar la actualización. Reintentá abriendo la app de nuevo.");
-    assert.deepEqual(server.requests.map((r) => r.url), ["/descargas/latest.json", "/installer.run"]);
+    assert.equal(
+      await session.execute(label),
+      "No se pudo completar la actualización. Reintentá abriendo la app de nuevo.",
+    );
+    assert.deepEqual(
+      server.requests.map((r) => r.url),
+      ["/descargas/latest.json", "/installer.run"],
+    );
     assert.equal(server.requests[1].headers.accept, "application/octet-stream");
     // Nothing was written or run, and the application is still there. A downloaded installer that
     // ran would have left its marker beside itself, under the updater's temporary folder.
     assert.equal(await app.exitStatus(100).catch(() => "running"), "running");
-    assert.deepEqual(readdirSync(updaterRoot, { recursive: true }).filter((n) => n.endsWith(".ran")), []);
-    assert.deepEqual(readdirSync(updaterRoot).filter((n) => n.includes("-updater-")), []);
+    assert.deepEqual(
+      readdirSync(updaterRoot, { recursive: true }).filter((n) => n.endsWith(".ran")),
+      [],
+    );
+    assert.deepEqual(
+      readdirSync(updaterRoot).filter((n) => n.includes("-updater-")),
+      [],
+    );
 
     // The keyboard reaches nothing under the overlay either: the focus is in it, Tab never
     // leaves it for the taskbar, and Enter or Space activate nothing.
@@ -122,7 +137,11 @@ test("a newer release whose signature does not verify stops under the overlay wi
     assert.deepEqual(await session.execute(focusAndPage), covered);
     for (let i = 0; i < 10; i++) {
       await press(session, i % 3 === 2 ? [SHIFT, TAB] : TAB);
-      assert.equal((await session.execute(focusAndPage)).inShell, false, `Tab ${i + 1} reached the page under the overlay`);
+      assert.equal(
+        (await session.execute(focusAndPage)).inShell,
+        false,
+        `Tab ${i + 1} reached the page under the overlay`,
+      );
       await press(session, i % 2 ? ENTER : SPACE);
     }
     assert.deepEqual({ ...(await session.execute(focusAndPage)), inOverlay: true }, covered);

@@ -26,14 +26,21 @@ const invoke = `
 
 // Signs `file` with the test key through the release script and answers its manifest.
 function publish(file, url) {
-  return JSON.parse(execFileSync(process.env.TARVELA_RELEASE_SCRIPT, [
-    "--installer", file, "--version", nextVersion, "--url", url, "--secret-key", updateKey,
-  ], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }));
+  return JSON.parse(
+    execFileSync(
+      process.env.TARVELA_RELEASE_SCRIPT,
+      ["--installer", file, "--version", nextVersion, "--url", url, "--secret-key", updateKey],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] },
+    ),
+  );
 }
 
 function install(run, installDir, env) {
-  return execFileSync(run, ["--nox11", "--", "--quiet", "--install-dir", installDir],
-                      { env: { ...process.env, ...env }, encoding: "utf8", stdio: "pipe" });
+  return execFileSync(run, ["--nox11", "--", "--quiet", "--install-dir", installDir], {
+    env: { ...process.env, ...env },
+    encoding: "utf8",
+    stdio: "pipe",
+  });
 }
 
 // Processes whose executable is `file`.
@@ -128,7 +135,10 @@ test("a newer signed release replaces the installed version, which then starts b
   let app;
   let successor;
   try {
-    app = await RunningApp.start({ binary: executable, env: { CURL_CA_BUNDLE: authority.caFile, TMPDIR: updaterRoot } });
+    app = await RunningApp.start({
+      binary: executable,
+      env: { CURL_CA_BUNDLE: authority.caFile, TMPDIR: updaterRoot },
+    });
     const { session } = app;
     await session.waitFor(overlayShown, { timeout: 30000 });
     await until(() => downloadAsked, "the download request");
@@ -142,18 +152,31 @@ test("a newer signed release replaces the installed version, which then starts b
       const pct = Math.min(100, Math.round((cut / body.length) * 100));
       const expected = `Descargando actualización… ${pct}%`;
       await session.waitFor(`${labelText} === ${JSON.stringify(expected)}`);
-      assert.equal(await session.execute("return document.getElementById('update-progress-bar').style.width"), `${pct}%`);
+      assert.equal(
+        await session.execute("return document.getElementById('update-progress-bar').style.width"),
+        `${pct}%`,
+      );
     }
     slices.at(-1).open();
 
     // Verified, written, started: the application ends with 0 and the installer takes over.
     assert.equal(await app.exitStatus(30000), 0);
     const log = path.join(app.dir, "state/com.tarvela.desktop/install.log");
-    await until(() => existsSync(log) && readFileSync(log, "utf8").includes("starting"), "the installer to finish", 60000);
-    assert.match(readFileSync(path.join(installDir, ".installation"), "utf8"), new RegExp(`^version=${nextVersion.replaceAll(".", "\\.")}$`, "m"));
+    await until(
+      () => existsSync(log) && readFileSync(log, "utf8").includes("starting"),
+      "the installer to finish",
+      60000,
+    );
+    assert.match(
+      readFileSync(path.join(installDir, ".installation"), "utf8"),
+      new RegExp(`^version=${nextVersion.replaceAll(".", "\\.")}$`, "m"),
+    );
     const updaterDirs = readdirSync(updaterRoot).filter((n) => n.startsWith(`Tarvela Desktop-${nextVersion}-updater-`));
     assert.equal(updaterDirs.length, 1);
-    assert.deepEqual(readFileSync(path.join(updaterRoot, updaterDirs[0], `Tarvela Desktop-${nextVersion}-installer.run`)), body);
+    assert.deepEqual(
+      readFileSync(path.join(updaterRoot, updaterDirs[0], `Tarvela Desktop-${nextVersion}-installer.run`)),
+      body,
+    );
 
     // The new version is up on the same automation address, with the arguments it was given.
     successor = await app.attachToSuccessor(60000);
@@ -161,9 +184,14 @@ test("a newer signed release replaces the installed version, which then starts b
     const [pid] = processesRunning(executable);
     assert.ok(pid, "the installed executable runs");
     assert.notEqual(pid, app.pid);
-    assert.deepEqual(readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).slice(1), ["--automation"]);
+    assert.deepEqual(readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).slice(1), [
+      "--automation",
+    ]);
     // It checked again, found itself up to date and shows no overlay; its engine answers.
-    await until(() => server.requests.filter((r) => r.url === "/descargas/latest.json").length === 2, "the second check");
+    await until(
+      () => server.requests.filter((r) => r.url === "/descargas/latest.json").length === 2,
+      "the second check",
+    );
     await until(engineAnswers, "the new version's engine");
     await successor.waitFor("return document.documentElement.dataset.updateCheck === 'none'");
     assert.equal(await successor.execute(overlayShown), false);
@@ -238,7 +266,10 @@ test("a download without a size shows no percentage until it is installed", asyn
       `${failureText} | 100%`,
     ]);
     // Nothing was written and the application is still there.
-    assert.deepEqual(readdirSync(updaterRoot).filter((n) => n.includes("-updater-")), []);
+    assert.deepEqual(
+      readdirSync(updaterRoot).filter((n) => n.includes("-updater-")),
+      [],
+    );
     assert.equal(await app.exitStatus(100).catch(() => "running"), "running");
   } finally {
     release.open();

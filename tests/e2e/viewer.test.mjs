@@ -28,7 +28,8 @@ test("a model opened in the viewer frame is shown and its element described on a
     assert.equal(await session.execute(text(".panel-category")), "IFCWALL");
     assert.equal(await session.execute(text(".panel-guid")), "GlobalId: 2XQ$n5SLP5MBLyL442paFx");
     const sets = await session.execute(
-      "return [...document.querySelectorAll('.panel-section h4')].map((h) => h.textContent)");
+      "return [...document.querySelectorAll('.panel-section h4')].map((h) => h.textContent)",
+    );
     assert.deepEqual(sets, ["Atributos", "Pset_WallCommon", "Qto_WallBaseQuantities"]);
 
     const shot = path.join(process.env.TARVELA_E2E_SHOTS ?? tmpdir(), "tarvela-viewer-e2e.png");

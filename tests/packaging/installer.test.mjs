@@ -3,8 +3,17 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { appendFileSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync,
-         writeFileSync } from "node:fs";
+import {
+  appendFileSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { escaped as literal, nextVersion, productVersion } from "../e2e/lib/version.mjs";
@@ -16,7 +25,12 @@ const [current, next] = [productVersion(), nextVersion()];
 // A scratch home for one test: the installer writes its menu entry and log under it.
 function scratch() {
   const root = mkdtempSync(path.join(tmpdir(), "tarvela-installer-"));
-  const env = { ...process.env, HOME: root, XDG_DATA_HOME: path.join(root, "data"), XDG_STATE_HOME: path.join(root, "state") };
+  const env = {
+    ...process.env,
+    HOME: root,
+    XDG_DATA_HOME: path.join(root, "data"),
+    XDG_STATE_HOME: path.join(root, "state"),
+  };
   return { root, env };
 }
 
@@ -29,10 +43,12 @@ const installed = (dir) => readFileSync(path.join(dir, ".installation"), "utf8")
 // Everything under a folder, with contents, to show that a refused run changed nothing.
 function snapshot(dir) {
   if (!existsSync(dir)) return null;
-  return readdirSync(dir, { recursive: true }).sort().map((name) => {
-    const file = path.join(dir, name);
-    return statSync(file).isFile() ? [name, readFileSync(file, "utf8")] : [name];
-  });
+  return readdirSync(dir, { recursive: true })
+    .sort()
+    .map((name) => {
+      const file = path.join(dir, name);
+      return statSync(file).isFile() ? [name, readFileSync(file, "utf8")] : [name];
+    });
 }
 
 test("installs into the folder it is given, with a menu entry that names it exactly", () => {
@@ -45,13 +61,22 @@ test("installs into the folder it is given, with a menu entry that names it exac
 
   assert.equal(installed(dir), `id=com.tarvela.desktop\nversion=${current}\n`);
   // Exactly the application, its engine and the command-line checker, with the two records.
-  assert.deepEqual(readdirSync(dir).sort(), [".installation", ".installed-files", "ifc-check", "ifc-sidecar", "tarvela-desktop"]);
+  assert.deepEqual(readdirSync(dir).sort(), [
+    ".installation",
+    ".installed-files",
+    "ifc-check",
+    "ifc-sidecar",
+    "tarvela-desktop",
+  ]);
   for (const file of SHIPPED) assert.equal(statSync(path.join(dir, file)).mode & 0o777, 0o755, file);
   assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), SHIPPED);
   // The packaged checker is stripped; it still runs and answers a usage error as documented.
   const usage = spawnSync(path.join(dir, "ifc-check"), [], { encoding: "utf8" });
   assert.equal(usage.status, 64, usage.stderr);
-  assert.match(usage.stderr, /^ifc-check: a model and at least one IDS document are needed\nusage: ifc-check MODEL\.ifc/);
+  assert.match(
+    usage.stderr,
+    /^ifc-check: a model and at least one IDS document are needed\nusage: ifc-check MODEL\.ifc/,
+  );
   assert.equal(statSync(dir).mode & 0o777, 0o755);
   const entry = readFileSync(path.join(root, "data/applications/com.tarvela.desktop.desktop"), "utf8");
   const escaped = dir.replace(/\\/g, "\\\\\\\\").replace(/["`$]/g, "\\\\$&");
@@ -59,7 +84,10 @@ test("installs into the folder it is given, with a menu entry that names it exac
   assert.match(entry, /^Icon=com\.tarvela\.desktop$/m);
   for (const size of ["32x32", "128x128", "256x256"])
     assert.ok(existsSync(path.join(root, `data/icons/hicolor/${size}/apps/com.tarvela.desktop.png`)), size);
-  assert.match(readFileSync(path.join(root, "state/com.tarvela.desktop/install.log"), "utf8"), new RegExp(`Tarvela Desktop ${literal(current)} installed`));
+  assert.match(
+    readFileSync(path.join(root, "state/com.tarvela.desktop/install.log"), "utf8"),
+    new RegExp(`Tarvela Desktop ${literal(current)} installed`),
+  );
 
   // Without a folder: the user's own programs folder.
   const byDefault = run(installer, [], env);
@@ -82,15 +110,27 @@ test("a newer package replaces the earlier files and removes those it no longer 
   assert.equal(existsSync(path.join(dir, "old-helper")), false);
   assert.equal(readFileSync(path.join(dir, "notas.txt"), "utf8"), "mine");
   assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), SHIPPED);
-  assert.deepEqual(readdirSync(dir).filter((n) => n.endsWith(".new")), []);
+  assert.deepEqual(
+    readdirSync(dir).filter((n) => n.endsWith(".new")),
+    [],
+  );
 });
 
 test("refuses folders that are not its own and leaves them as they were", () => {
   const cases = [
     { name: "update with nothing installed", args: ["--update"], status: 3, setUp: () => {} },
-    { name: "a folder with other files", args: [], status: 3, setUp: (dir) => writeFileSync(path.join(dir, "tesis.pdf"), "x") },
-    { name: "another application's folder", args: [], status: 3,
-      setUp: (dir) => writeFileSync(path.join(dir, ".installation"), "id=org.otra.app\nversion=1.0.0\n") },
+    {
+      name: "a folder with other files",
+      args: [],
+      status: 3,
+      setUp: (dir) => writeFileSync(path.join(dir, "tesis.pdf"), "x"),
+    },
+    {
+      name: "another application's folder",
+      args: [],
+      status: 3,
+      setUp: (dir) => writeFileSync(path.join(dir, ".installation"), "id=org.otra.app\nversion=1.0.0\n"),
+    },
     { name: "an unknown option", args: ["--bogus"], status: 2, setUp: () => {} },
     { name: "a folder option without a folder", args: ["--update", "--install-dir"], status: 2, setUp: () => {} },
   ];
@@ -121,7 +161,8 @@ function descendants(root) {
     } catch {}
   }
   const found = [];
-  for (let queue = [root]; queue.length;) for (const child of children.get(queue.shift()) ?? []) found.push(child) && queue.push(child);
+  for (let queue = [root]; queue.length;)
+    for (const child of children.get(queue.shift()) ?? []) found.push(child) && queue.push(child);
   return found;
 }
 const commandLine = (pid) => {
@@ -146,7 +187,8 @@ test("an update waits for the running copy to end before replacing it", async ()
   const update = spawn(nextInstaller, ["--nox11", "--", "--quiet", "--update", "--install-dir", dir], { env });
   const finished = new Promise((resolve) => update.once("exit", resolve));
   try {
-    while (!logged().slice(before.length).includes(`${next}: installing into`)) await new Promise((r) => setTimeout(r, 50));
+    while (!logged().slice(before.length).includes(`${next}: installing into`))
+      await new Promise((r) => setTimeout(r, 50));
     // It has started and now holds back while the old copy runs: its waiting loop shows as short
     // `sleep 0.1` processes under it, and a second one means it has looked again and still waits.
     const pauses = new Set();
@@ -171,10 +213,24 @@ test("the release script signs the installer and announces it for the Linux inst
   const { root } = scratch();
   const published = path.join(root, `tarvela-desktop-${next}.run`);
   copyFileSync(nextInstaller, published);
-  const manifest = JSON.parse(execFileSync(process.env.TARVELA_RELEASE_SCRIPT, [
-    "--installer", published, "--version", next, "--url", `https://descargas.example/r/tarvela-desktop-${next}.run`,
-    "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY, "--notes", 'Arreglos "varios"',
-  ], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }));
+  const manifest = JSON.parse(
+    execFileSync(
+      process.env.TARVELA_RELEASE_SCRIPT,
+      [
+        "--installer",
+        published,
+        "--version",
+        next,
+        "--url",
+        `https://descargas.example/r/tarvela-desktop-${next}.run`,
+        "--secret-key",
+        process.env.TARVELA_E2E_UPDATE_KEY,
+        "--notes",
+        'Arreglos "varios"',
+      ],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] },
+    ),
+  );
 
   assert.equal(manifest.version, next);
   assert.equal(manifest.notes, 'Arreglos "varios"');
@@ -186,17 +242,27 @@ test("the release script signs the installer and announces it for the Linux inst
   assert.equal(signatureFile, readFileSync(`${published}.minisig`, "utf8"));
   // The signed (trusted) comment names the file and the version, for the updater to compare.
   const trusted = signatureFile.split("\n")[2];
-  assert.match(trusted, new RegExp(`^trusted comment: timestamp:\\d+\tfile:tarvela-desktop-${literal(next)}\\.run\tversion:${literal(next)}$`));
+  assert.match(
+    trusted,
+    new RegExp(
+      `^trusted comment: timestamp:\\d+\tfile:tarvela-desktop-${literal(next)}\\.run\tversion:${literal(next)}$`,
+    ),
+  );
   const publicKey = process.env.TARVELA_E2E_UPDATE_KEY.replace(/\.key$/, ".pub");
   execFileSync("minisign", ["-V", "-p", publicKey, "-m", published], { stdio: "pipe" });
 
   // Refused before anything is signed: a plain address, and an address that does not end in the
   // installer's name (the updater would refuse that download).
-  for (const url of [`http://descargas.example/tarvela-desktop-${next}.run`, "https://descargas.example/t.run",
-                     `https://descargas.example/tarvela-desktop-${next}.run/`]) {
-    const refused = spawnSync(process.env.TARVELA_RELEASE_SCRIPT, [
-      "--installer", published, "--version", next, "--url", url,
-      "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY], { encoding: "utf8" });
+  for (const url of [
+    `http://descargas.example/tarvela-desktop-${next}.run`,
+    "https://descargas.example/t.run",
+    `https://descargas.example/tarvela-desktop-${next}.run/`,
+  ]) {
+    const refused = spawnSync(
+      process.env.TARVELA_RELEASE_SCRIPT,
+      ["--installer", published, "--version", next, "--url", url, "--secret-key", process.env.TARVELA_E2E_UPDATE_KEY],
+      { encoding: "utf8" },
+    );
     assert.equal(refused.status, 2, url);
     assert.match(refused.stderr, /^release-manifest: /, url);
   }

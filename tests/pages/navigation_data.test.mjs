@@ -4,7 +4,13 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import {
-  buildModelTree, buildClassList, visibleRows, itemsUnder, containerOf, visibilityOf, ancestorIds,
+  buildModelTree,
+  buildClassList,
+  visibleRows,
+  itemsUnder,
+  containerOf,
+  visibilityOf,
+  ancestorIds,
 } from "../../viewer/src/tree-data.js";
 import { readUnitAssignment, unitFor, readableNumber } from "../../viewer/src/units.js";
 import { inheritedSets, materialRows } from "../../viewer/src/panel-details.js";
@@ -12,20 +18,38 @@ import { inheritedSets, materialRows } from "../../viewer/src/panel-details.js";
 // The kit's shape: class entries (category, no id) alternate with item entries (id, no category).
 const cls = (category, ...children) => ({ category, localId: null, children });
 const item = (localId, ...children) => ({ category: null, localId, children });
-const spatial = cls("IFCPROJECT", item(1,
-  cls("IFCSITE", item(2,
-    cls("IFCBUILDING", item(3,
-      cls("IFCBUILDINGSTOREY",
-        item(10, cls("IFCWALL", item(100), item(101)), cls("IFCCURTAINWALL", item(110, cls("IFCPLATE", item(111), item(112))))),
-        item(20, cls("IFCSLAB", item(200)), cls("IFCSPACE", item(210, cls("IFCFURNITURE", item(211))))),
+const spatial = cls(
+  "IFCPROJECT",
+  item(
+    1,
+    cls(
+      "IFCSITE",
+      item(
+        2,
+        cls(
+          "IFCBUILDING",
+          item(
+            3,
+            cls(
+              "IFCBUILDINGSTOREY",
+              item(
+                10,
+                cls("IFCWALL", item(100), item(101)),
+                cls("IFCCURTAINWALL", item(110, cls("IFCPLATE", item(111), item(112)))),
+              ),
+              item(20, cls("IFCSLAB", item(200)), cls("IFCSPACE", item(210, cls("IFCFURNITURE", item(211))))),
+            ),
+          ),
+        ),
       ),
-    )),
-  )),
-));
+    ),
+  ),
+);
 
 test("model tree", async (t) => {
   const tree = buildModelTree(7, "casa.ifc", spatial);
-  const label = (n) => (n.kind === "group" ? `${n.category}(${n.count})` : n.kind === "model" ? n.label : `${n.localId}`);
+  const label = (n) =>
+    n.kind === "group" ? `${n.category}(${n.count})` : n.kind === "model" ? n.label : `${n.localId}`;
 
   await t.test("containers are levels, elements are grouped by class with counts", () => {
     const [project] = tree.root.children;
@@ -52,8 +76,15 @@ test("model tree", async (t) => {
     const expanded = new Set([tree.root.id, ...ancestorIds(wallGroup), wallGroup.id]);
     const rows = visibleRows([tree.root], expanded).map((r) => [label(r.node), r.level, r.posinset, r.setsize]);
     assert.deepEqual(rows, [
-      ["casa.ifc", 1, 1, 1], ["1", 2, 1, 1], ["2", 3, 1, 1], ["3", 4, 1, 1],
-      ["10", 5, 1, 2], ["IFCWALL(2)", 6, 1, 2], ["100", 7, 1, 2], ["101", 7, 2, 2], ["IFCCURTAINWALL(1)", 6, 2, 2],
+      ["casa.ifc", 1, 1, 1],
+      ["1", 2, 1, 1],
+      ["2", 3, 1, 1],
+      ["3", 4, 1, 1],
+      ["10", 5, 1, 2],
+      ["IFCWALL(2)", 6, 1, 2],
+      ["100", 7, 1, 2],
+      ["101", 7, 2, 2],
+      ["IFCCURTAINWALL(1)", 6, 2, 2],
       ["20", 5, 2, 2],
     ]);
   });
@@ -61,17 +92,31 @@ test("model tree", async (t) => {
   await t.test("a long group shows one page and a row that stands for the rest", () => {
     const wallGroup = tree.index.get(10).children[0];
     const rows = visibleRows([wallGroup], new Set([wallGroup.id]), () => 1);
-    assert.deepEqual(rows.map((r) => (r.more ? `+${r.more}` : label(r.node))), ["IFCWALL(2)", "100", "+1"]);
+    assert.deepEqual(
+      rows.map((r) => (r.more ? `+${r.more}` : label(r.node))),
+      ["IFCWALL(2)", "100", "+1"],
+    );
   });
 
   await t.test("classes across models, without the containers, sorted, with their items", () => {
     const other = buildModelTree(8, "otro.ifc", cls("IFCPROJECT", item(1, cls("IFCWALL", item(5)))));
     const classes = buildClassList([tree, other]);
     assert.deepEqual(classes.map(label), [
-      "IFCCURTAINWALL(1)", "IFCFURNITURE(1)", "IFCPLATE(2)", "IFCSLAB(1)", "IFCSPACE(1)", "IFCWALL(3)",
+      "IFCCURTAINWALL(1)",
+      "IFCFURNITURE(1)",
+      "IFCPLATE(2)",
+      "IFCSLAB(1)",
+      "IFCSPACE(1)",
+      "IFCWALL(3)",
     ]);
     const walls = classes.at(-1);
-    assert.deepEqual([...itemsUnder(walls)], [[7, [100, 101]], [8, [5]]]);
+    assert.deepEqual(
+      [...itemsUnder(walls)],
+      [
+        [7, [100, 101]],
+        [8, [5]],
+      ],
+    );
     // A class entry stands for the element with its parts: hiding a curtain wall hides its plates.
     assert.deepEqual([...itemsUnder(classes[0])], [[7, [110, 111, 112]]]);
   });
@@ -81,7 +126,11 @@ test("model tree", async (t) => {
     assert.equal(visibilityOf(ground, new Map()), "visible");
     assert.equal(visibilityOf(ground, new Map([[7, new Set([100])]])), "mixed");
     assert.equal(visibilityOf(ground, new Map([[7, new Set([10, 100, 101, 110, 111, 112])]])), "hidden");
-    assert.equal(visibilityOf(ground, new Map([[8, new Set([10, 100, 101, 110, 111, 112])]])), "visible", "another model's ids");
+    assert.equal(
+      visibilityOf(ground, new Map([[8, new Set([10, 100, 101, 110, 111, 112])]])),
+      "visible",
+      "another model's ids",
+    );
   });
 
   await t.test("an empty structure gives a model with nothing below it", () => {
@@ -99,12 +148,16 @@ test("units from the file's unit assignment", async (t) => {
     const cases = [
       {
         name: "millimetre beside an unassigned metre: the assignment decides",
-        text: step("#2=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#4=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n#7=IFCUNITASSIGNMENT((#2,#4));"),
+        text: step(
+          "#2=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#4=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n#7=IFCUNITASSIGNMENT((#2,#4));",
+        ),
         want: { LENGTHUNIT: "mm", AREAUNIT: "m²" },
       },
       {
         name: "conversion-based units, spaces in the file's layout",
-        text: step("#2= IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#5= IFCCONVERSIONBASEDUNIT(#6,.PLANEANGLEUNIT.,'DEGREE',#8);\n#9= IFCCONVERSIONBASEDUNIT(#6,.LENGTHUNIT.,'FOOT',#8);\n#10= IFCSIUNIT(*,.VOLUMEUNIT.,.CENTI.,.CUBIC_METRE.);\n#7= IFCUNITASSIGNMENT((#5,#9,#10));"),
+        text: step(
+          "#2= IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#5= IFCCONVERSIONBASEDUNIT(#6,.PLANEANGLEUNIT.,'DEGREE',#8);\n#9= IFCCONVERSIONBASEDUNIT(#6,.LENGTHUNIT.,'FOOT',#8);\n#10= IFCSIUNIT(*,.VOLUMEUNIT.,.CENTI.,.CUBIC_METRE.);\n#7= IFCUNITASSIGNMENT((#5,#9,#10));",
+        ),
         want: { PLANEANGLEUNIT: "°", LENGTHUNIT: "ft", VOLUMEUNIT: "cm³" },
       },
       { name: "no unit assignment", text: step("#2=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);"), want: null },
@@ -114,7 +167,9 @@ test("units from the file's unit assignment", async (t) => {
   });
 
   await t.test("the samples and fixtures give their project's GlobalId and units", () => {
-    const house = readUnitAssignment(readFileSync(new URL("../fixtures/samples/Ifc4_SampleHouse.ifc", import.meta.url), "utf8"));
+    const house = readUnitAssignment(
+      readFileSync(new URL("../fixtures/samples/Ifc4_SampleHouse.ifc", import.meta.url), "utf8"),
+    );
     assert.equal(house.units.LENGTHUNIT, "mm");
     assert.equal(house.units.PLANEANGLEUNIT, "°");
     assert.equal(house.units.MASSUNIT, "kg");
@@ -145,8 +200,15 @@ test("units from the file's unit assignment", async (t) => {
 
   await t.test("long decimals read rounded, other texts as they are", () => {
     const cases = [
-      ["117.430474580487", "117.43"], ["26.4828947113889", "26.483"], ["-0.00004", "0"], ["0.35", "0.35"],
-      ["0.1234", "0.123"], ["5", "5"], ["EI 60", "EI 60"], ["1.5E-05", "1.5E-05"], ["12.3456 m", "12.3456 m"],
+      ["117.430474580487", "117.43"],
+      ["26.4828947113889", "26.483"],
+      ["-0.00004", "0"],
+      ["0.35", "0.35"],
+      ["0.1234", "0.123"],
+      ["5", "5"],
+      ["EI 60", "EI 60"],
+      ["1.5E-05", "1.5E-05"],
+      ["12.3456 m", "12.3456 m"],
     ];
     for (const [text, want] of cases) assert.equal(readableNumber(text), want, text);
   });
@@ -173,33 +235,57 @@ test("type property sets and materials", async (t) => {
   });
 
   await t.test("inherited sets leave out what the element sets itself", () => {
-    assert.deepEqual(inheritedSets(occurrence).map((s) => [s.title, s.typeName, s.rows.map((r) => `${r.name}=${r.value}`)]), [
-      ["Pset_WallCommon", "Tipo M-200", ["AcousticRating=R 45"]],
-      ["Pset_Fabricante", "Tipo M-200", ["Fabricante=Cerámicas Sur"]],
-      // Same property name in another set is not overridden.
-      ["Pset_Solo", "Tipo M-200", ["FireRating=EI 30"]],
-    ]);
+    assert.deepEqual(
+      inheritedSets(occurrence).map((s) => [s.title, s.typeName, s.rows.map((r) => `${r.name}=${r.value}`)]),
+      [
+        ["Pset_WallCommon", "Tipo M-200", ["AcousticRating=R 45"]],
+        ["Pset_Fabricante", "Tipo M-200", ["Fabricante=Cerámicas Sur"]],
+        // Same property name in another set is not overridden.
+        ["Pset_Solo", "Tipo M-200", ["FireRating=EI 30"]],
+      ],
+    );
     assert.deepEqual(inheritedSets(ent("IFCWALL", {})), []);
     assert.deepEqual(inheritedSets(undefined), []);
   });
 
   await t.test("materials: layers with thickness, plain lists, the type's when the element has none", () => {
-    const layer = (name, thickness) => ent("IFCMATERIALLAYER", {
-      Name: v("capa"), LayerThickness: v(thickness, "IFCNONNEGATIVELENGTHMEASURE"), Material: [ent("IFCMATERIAL", { Name: v(name) })],
-    });
+    const layer = (name, thickness) =>
+      ent("IFCMATERIALLAYER", {
+        Name: v("capa"),
+        LayerThickness: v(thickness, "IFCNONNEGATIVELENGTHMEASURE"),
+        Material: [ent("IFCMATERIAL", { Name: v(name) })],
+      });
     const layered = ent("IFCWALL", {
-      HasAssociations: [ent("IFCMATERIALLAYERSETUSAGE", {
-        ForLayerSet: [ent("IFCMATERIALLAYERSET", { MaterialLayers: [layer("Ladrillo", 115), layer("Aislante", 85.5)] })],
-      })],
+      HasAssociations: [
+        ent("IFCMATERIALLAYERSETUSAGE", {
+          ForLayerSet: [
+            ent("IFCMATERIALLAYERSET", { MaterialLayers: [layer("Ladrillo", 115), layer("Aislante", 85.5)] }),
+          ],
+        }),
+      ],
     });
-    assert.deepEqual(materialRows(layered).map((r) => [r.name, r.value, r.measure?.type ?? null]), [
-      ["Ladrillo", "115", "IFCNONNEGATIVELENGTHMEASURE"], ["Aislante", "85.5", "IFCNONNEGATIVELENGTHMEASURE"],
-    ]);
+    assert.deepEqual(
+      materialRows(layered).map((r) => [r.name, r.value, r.measure?.type ?? null]),
+      [
+        ["Ladrillo", "115", "IFCNONNEGATIVELENGTHMEASURE"],
+        ["Aislante", "85.5", "IFCNONNEGATIVELENGTHMEASURE"],
+      ],
+    );
     const listed = ent("IFCWALL", {
-      HasAssociations: [ent("IFCMATERIALLIST", { Materials: [ent("IFCMATERIAL", { Name: v("Acero") }), ent("IFCMATERIAL", { Name: v("Vidrio") })] })],
+      HasAssociations: [
+        ent("IFCMATERIALLIST", {
+          Materials: [ent("IFCMATERIAL", { Name: v("Acero") }), ent("IFCMATERIAL", { Name: v("Vidrio") })],
+        }),
+      ],
     });
-    assert.deepEqual(materialRows(listed).map((r) => r.value), ["Acero", "Vidrio"]);
-    assert.deepEqual(materialRows(occurrence).map((r) => r.value), ["Hormigón"]);
+    assert.deepEqual(
+      materialRows(listed).map((r) => r.value),
+      ["Acero", "Vidrio"],
+    );
+    assert.deepEqual(
+      materialRows(occurrence).map((r) => r.value),
+      ["Hormigón"],
+    );
     assert.deepEqual(materialRows(ent("IFCWALL", {})), []);
   });
 });

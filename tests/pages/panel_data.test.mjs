@@ -23,7 +23,9 @@ function nestedSet(levels) {
 const typedWall = (() => {
   const wall = { ...head("IFCWALL", 7, "3vB2YO$MX4xv5uCqZZG05x"), Name: v("Muro tipado") };
   const type = {
-    ...head("IFCWALLTYPE", 8), Name: v("Tipo M-200"), Description: v("Muro de 200 mm"),
+    ...head("IFCWALLTYPE", 8),
+    Name: v("Tipo M-200"),
+    Description: v("Muro de 200 mm"),
     HasPropertySets: [{ ...head("IFCPROPERTYSET", 9), Name: v("Pset_DelTipo"), HasProperties: [prop("Oculto", 1)] }],
     ObjectTypeOf: [],
   };
@@ -55,41 +57,58 @@ const cases = [
     name: "element without Name is titled by its class",
     data: { ...head("IFCWALL", 3, "0pDmN2p5T3uO$0iL7gVkqA"), Tag: v("W-3") },
     want: {
-      title: "IFCWALL", category: "IFCWALL", guidLine: "GlobalId: 0pDmN2p5T3uO$0iL7gVkqA",
-      sections: [{ title: "Atributos", rows: [{ name: "Tag", value: "W-3" }] }], notice: null,
+      title: "IFCWALL",
+      category: "IFCWALL",
+      guidLine: "GlobalId: 0pDmN2p5T3uO$0iL7gVkqA",
+      sections: [{ title: "Atributos", rows: [{ name: "Tag", value: "W-3" }] }],
+      notice: null,
     },
   },
   {
     name: "empty texts and nulls are skipped, 0 and false kept, lists as JSON",
     data: {
-      ...head("IFCSLAB", 4), Name: v("Losa"), Description: v(""), ObjectType: v(null),
-      Elevation: v(0, "IFCLENGTHMEASURE"), IsExternal: v(false, "IFCBOOLEAN"),
-      Sizes: v([0.2, "x", true], "IFCLABEL"), _hidden: v("no"), Mixed: { type: "IFCLABEL" },
+      ...head("IFCSLAB", 4),
+      Name: v("Losa"),
+      Description: v(""),
+      ObjectType: v(null),
+      Elevation: v(0, "IFCLENGTHMEASURE"),
+      IsExternal: v(false, "IFCBOOLEAN"),
+      Sizes: v([0.2, "x", true], "IFCLABEL"),
+      _hidden: v("no"),
+      Mixed: { type: "IFCLABEL" },
     },
     want: {
-      title: "Losa", category: "IFCSLAB", guidLine: null, notice: null,
-      sections: [{
-        title: "Atributos",
-        rows: [
-          { name: "Name", value: "Losa" },
-          { name: "Elevation", value: "0" },
-          { name: "IsExternal", value: "No" },
-          { name: "Sizes", value: '[0.2,"x",true]' },
-        ],
-      }],
+      title: "Losa",
+      category: "IFCSLAB",
+      guidLine: null,
+      notice: null,
+      sections: [
+        {
+          title: "Atributos",
+          rows: [
+            { name: "Name", value: "Losa" },
+            { name: "Elevation", value: "0" },
+            { name: "IsExternal", value: "No" },
+            { name: "Sizes", value: '[0.2,"x",true]' },
+          ],
+        },
+      ],
     },
   },
   {
     name: "plain property set and quantity set become sections of their own",
     data: {
-      ...head("IFCWALL", 5), Name: v("Muro"),
+      ...head("IFCWALL", 5),
+      Name: v("Muro"),
       IsDefinedBy: [
         {
-          ...head("IFCPROPERTYSET", 20), Name: v("Pset_WallCommon"),
+          ...head("IFCPROPERTYSET", 20),
+          Name: v("Pset_WallCommon"),
           HasProperties: [prop("IsExternal", true), prop("FireRating", "EI 60"), prop("Acoustic", null)],
         },
         {
-          ...head("IFCELEMENTQUANTITY", 21), Name: v("Qto_WallBaseQuantities"),
+          ...head("IFCELEMENTQUANTITY", 21),
+          Name: v("Qto_WallBaseQuantities"),
           Quantities: [
             { ...head("IFCQUANTITYLENGTH", 22), Name: v("Length"), LengthValue: v(5) },
             { ...head("IFCQUANTITYVOLUME", 23), Name: v("NetVolume"), VolumeValue: v(3.25) },
@@ -98,7 +117,10 @@ const cases = [
       ],
     },
     want: {
-      title: "Muro", category: "IFCWALL", guidLine: null, notice: null,
+      title: "Muro",
+      category: "IFCWALL",
+      guidLine: null,
+      notice: null,
       sections: [
         { title: "Atributos", rows: [{ name: "Name", value: "Muro" }] },
         {
@@ -109,21 +131,35 @@ const cases = [
             { name: "Acoustic", value: "—" },
           ],
         },
-        { title: "Qto_WallBaseQuantities", rows: [{ name: "Length", value: "5" }, { name: "NetVolume", value: "3.25" }] },
+        {
+          title: "Qto_WallBaseQuantities",
+          rows: [
+            { name: "Length", value: "5" },
+            { name: "NetVolume", value: "3.25" },
+          ],
+        },
       ],
     },
   },
   {
     name: "a property set with a Description is one row under the element's name, not walked",
     data: {
-      ...head("IFCDOOR", 6), Name: v("Puerta"),
-      IsDefinedBy: [{
-        ...head("IFCPROPERTYSET", 30), Name: v("Pset_DoorCommon"), Description: v("Propiedades comunes"),
-        HasProperties: [prop("FireRating", "EI 30")],
-      }],
+      ...head("IFCDOOR", 6),
+      Name: v("Puerta"),
+      IsDefinedBy: [
+        {
+          ...head("IFCPROPERTYSET", 30),
+          Name: v("Pset_DoorCommon"),
+          Description: v("Propiedades comunes"),
+          HasProperties: [prop("FireRating", "EI 30")],
+        },
+      ],
     },
     want: {
-      title: "Puerta", category: "IFCDOOR", guidLine: null, notice: null,
+      title: "Puerta",
+      category: "IFCDOOR",
+      guidLine: null,
+      notice: null,
       sections: [
         { title: "Atributos", rows: [{ name: "Name", value: "Puerta" }] },
         { title: "Puerta", rows: [{ name: "Pset_DoorCommon", value: "Propiedades comunes" }] },
@@ -134,7 +170,10 @@ const cases = [
     name: "the type object is one row, and its way back to the element ends",
     data: typedWall,
     want: {
-      title: "Muro tipado", category: "IFCWALL", guidLine: "GlobalId: 3vB2YO$MX4xv5uCqZZG05x", notice: null,
+      title: "Muro tipado",
+      category: "IFCWALL",
+      guidLine: "GlobalId: 3vB2YO$MX4xv5uCqZZG05x",
+      notice: null,
       sections: [
         { title: "Atributos", rows: [{ name: "Name", value: "Muro tipado" }] },
         { title: "Muro tipado", rows: [{ name: "Tipo M-200", value: "Muro de 200 mm" }] },
@@ -148,7 +187,10 @@ const cases = [
       Other: [{ HasProperties: [prop("B", 2)] }],
     },
     want: {
-      title: "Elemento", category: "Elemento", guidLine: null, notice: null,
+      title: "Elemento",
+      category: "Elemento",
+      guidLine: null,
+      notice: null,
       sections: [
         { title: "IFCPROPERTYSET", rows: [{ name: "A", value: "1" }] },
         { title: "HasProperties", rows: [{ name: "B", value: "2" }] },
@@ -159,7 +201,10 @@ const cases = [
     name: "a cycle without set entries ends at the depth limit with nothing found",
     data: cyclic,
     want: {
-      title: "Muro en bucle", category: "IFCWALL", guidLine: null, notice: null,
+      title: "Muro en bucle",
+      category: "IFCWALL",
+      guidLine: null,
+      notice: null,
       sections: [{ title: "Atributos", rows: [{ name: "Name", value: "Muro en bucle" }] }],
     },
   },
@@ -167,7 +212,10 @@ const cases = [
     name: "set entries held by an item 5 levels down are found",
     data: nestedSet(4),
     want: {
-      title: "IFCWALL", category: "IFCWALL", guidLine: null, notice: null,
+      title: "IFCWALL",
+      category: "IFCWALL",
+      guidLine: null,
+      notice: null,
       sections: [{ title: "Pset_Profundo", rows: [{ name: "Hondo", value: "1" }] }],
     },
   },
@@ -184,8 +232,17 @@ for (const c of cases) {
 
 test("values are formatted as the panel shows them", () => {
   const table = [
-    [null, "—"], [undefined, "—"], [true, "Sí"], [false, "No"], [0, "0"], [1e21, "1e+21"],
-    [0.1 + 0.2, "0.30000000000000004"], ["", ""], ["<b>x</b>", "<b>x</b>"], [[1, "a"], '[1,"a"]'], [{ a: 1 }, '{"a":1}'],
+    [null, "—"],
+    [undefined, "—"],
+    [true, "Sí"],
+    [false, "No"],
+    [0, "0"],
+    [1e21, "1e+21"],
+    [0.1 + 0.2, "0.30000000000000004"],
+    ["", ""],
+    ["<b>x</b>", "<b>x</b>"],
+    [[1, "a"], '[1,"a"]'],
+    [{ a: 1 }, '{"a":1}'],
   ];
   for (const [input, want] of table) assert.equal(formatValue(input), want, JSON.stringify(input));
 });

@@ -80,37 +80,45 @@ test("a narrow window shrinks the 3D area, never the panel, and the page does no
   const page = await viewer.page.evaluate(() => {
     const root = document.scrollingElement;
     const panel = document.getElementById("properties-panel");
-    return { scrolls: root.scrollHeight > root.clientHeight, panelScrolls: panel.scrollHeight > panel.clientHeight, overflowY: getComputedStyle(panel).overflowY };
+    return {
+      scrolls: root.scrollHeight > root.clientHeight,
+      panelScrolls: panel.scrollHeight > panel.clientHeight,
+      overflowY: getComputedStyle(panel).overflowY,
+    };
   });
   // The hostile wall's panel is taller than this window: only the panel scrolls.
   assert.deepEqual(page, { scrolls: false, panelScrolls: true, overflowY: "auto" });
 });
 
-test("the page loads without waiting for the 3D kits, and a file chosen before they arrive is loaded", { timeout: 300000 }, async () => {
-  // The viewer's kits are held back until a file has been chosen in the page.
-  let release;
-  const released = new Promise((resolve) => (release = resolve));
-  let held;
-  const kitsRequested = new Promise((resolve) => (held = resolve));
-  const starting = await ViewerPage.open({
-    waitFor3d: false,
-    beforeLoad: (context) =>
-      context.route(/\/viewer-app-[^/]*\.js$/, async (route) => {
-        held();
-        await released;
-        await route.continue();
-      }),
-  });
-  try {
-    // Opening returned at the load event, with the kits still held.
-    await kitsRequested;
-    assert.equal(await starting.page.locator("#viewer-container canvas").count(), 0);
-    await starting.choose(file("wall.ifc", Buffer.from(wallText, "latin1")));
-    release();
-    assert.equal(await starting.loadEnd("wall.ifc"), "wall.ifc cargado.");
-    assert.deepEqual(starting.pageErrors, []);
-  } finally {
-    release();
-    await starting.close();
-  }
-});
+test(
+  "the page loads without waiting for the 3D kits, and a file chosen before they arrive is loaded",
+  { timeout: 300000 },
+  async () => {
+    // The viewer's kits are held back until a file has been chosen in the page.
+    let release;
+    const released = new Promise((resolve) => (release = resolve));
+    let held;
+    const kitsRequested = new Promise((resolve) => (held = resolve));
+    const starting = await ViewerPage.open({
+      waitFor3d: false,
+      beforeLoad: (context) =>
+        context.route(/\/viewer-app-[^/]*\.js$/, async (route) => {
+          held();
+          await released;
+          await route.continue();
+        }),
+    });
+    try {
+      // Opening returned at the load event, with the kits still held.
+      await kitsRequested;
+      assert.equal(await starting.page.locator("#viewer-container canvas").count(), 0);
+      await starting.choose(file("wall.ifc", Buffer.from(wallText, "latin1")));
+      release();
+      assert.equal(await starting.loadEnd("wall.ifc"), "wall.ifc cargado.");
+      assert.deepEqual(starting.pageErrors, []);
+    } finally {
+      release();
+      await starting.close();
+    }
+  },
+);

@@ -130,7 +130,9 @@ test("progress and Cancelar on a sample model", { skip: existsSync(HOUSE) ? fals
   await t.test("Cancelar ends the running load and the queued file still loads", async () => {
     // The house is kept by now; clearing the cache makes its next open a real conversion.
     await viewer.page.click("#clear-cache");
-    await viewer.page.waitForFunction(() => document.getElementById("status").textContent === "Caché de modelos vaciada.");
+    await viewer.page.waitForFunction(
+      () => document.getElementById("status").textContent === "Caché de modelos vaciada.",
+    );
     await reload();
     const before = converters.length;
     await viewer.choose(HOUSE);

@@ -49,9 +49,15 @@ const rows = () =>
       visibility: r.dataset.visibility,
     })),
   );
-const row = (label) => page.locator('#structure-panel [role="treeitem"]', { has: page.locator(".structure-label", { hasText: label }) }).first();
+const row = (label) =>
+  page
+    .locator('#structure-panel [role="treeitem"]', { has: page.locator(".structure-label", { hasText: label }) })
+    .first();
 const exactRow = (label) =>
-  page.locator('#structure-panel [role="treeitem"]').filter({ has: page.locator(`.structure-label:text-is(${JSON.stringify(label)})`) }).first();
+  page
+    .locator('#structure-panel [role="treeitem"]')
+    .filter({ has: page.locator(`.structure-label:text-is(${JSON.stringify(label)})`) })
+    .first();
 const byId = (id) => page.locator(`#structure-panel [role="treeitem"][data-id=${JSON.stringify(id)}]`);
 // The row labelled `label` inside the subtree of the (first) row labelled `parent`.
 async function rowBelow(parent, label) {
@@ -62,7 +68,8 @@ async function rowBelow(parent, label) {
   }
   throw new Error(`no row ${label} below ${parent}`);
 }
-const focusedLabel = () => page.evaluate(() => document.activeElement?.querySelector?.(".structure-label")?.textContent ?? null);
+const focusedLabel = () =>
+  page.evaluate(() => document.activeElement?.querySelector?.(".structure-label")?.textContent ?? null);
 
 // Waits until the panel has been rewritten after `action`, and returns it.
 async function panelAfter(action) {
@@ -99,10 +106,13 @@ test("the model tree of Ifc4_SampleHouse", { skip: house }, async (t) => {
   });
 
   await t.test("storeys by the names the file holds, with the file's element counts per class", async () => {
-    await page.waitForFunction((names) => {
-      const labels = [...document.querySelectorAll("#structure-panel .structure-label")].map((l) => l.textContent);
-      return names.every((n) => labels.includes(n));
-    }, [...storeys.keys()]);
+    await page.waitForFunction(
+      (names) => {
+        const labels = [...document.querySelectorAll("#structure-panel .structure-label")].map((l) => l.textContent);
+        return names.every((n) => labels.includes(n));
+      },
+      [...storeys.keys()],
+    );
     for (const [name, classes] of storeys) {
       const storey = exactRow(name);
       assert.equal(await storey.getAttribute("aria-expanded"), "false", `${name} starts closed`);
@@ -167,43 +177,75 @@ test("the model tree of Ifc4_SampleHouse", { skip: house }, async (t) => {
     picked = await clickCentre();
     assert.match(picked.category, /^IFC/);
     const selected = (await rows()).filter((r) => r.selected);
-    assert.deepEqual(selected.map((r) => r.label), [picked.title]);
+    assert.deepEqual(
+      selected.map((r) => r.label),
+      [picked.title],
+    );
     await shot(t, "tree-reveal");
     const box = await viewer.area();
     assert.deepEqual(await panelAfter(() => viewer.press({ x: box.x + 10, y: box.y + 10 })), {
-      title: null, category: null, guid: null, sections: [], notices: [PROMPT],
+      title: null,
+      category: null,
+      guid: null,
+      sections: [],
+      notices: [PROMPT],
     });
     assert.deepEqual(await panelAfter(() => row(picked.title).locator(".structure-label").click()), picked);
   });
 
   await t.test("hidden elements are not picked; show all brings them back", async () => {
     await row(picked.title).locator(".structure-eye").click();
-    await page.waitForFunction((l) => [...document.querySelectorAll('#structure-panel [role="treeitem"]')]
-      .some((r) => r.textContent.includes(l) && r.dataset.visibility === "hidden"), picked.title);
+    await page.waitForFunction(
+      (l) =>
+        [...document.querySelectorAll('#structure-panel [role="treeitem"]')].some(
+          (r) => r.textContent.includes(l) && r.dataset.visibility === "hidden",
+        ),
+      picked.title,
+    );
     const behind = await clickCentre();
     assert.notEqual(behind.title, picked.title, "a click there picks what is behind");
     await page.click("#structure-panel >> text=Mostrar todo");
-    await page.waitForFunction(() => [...document.querySelectorAll('#structure-panel [role="treeitem"]')]
-      .every((r) => r.dataset.visibility === "visible"));
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll('#structure-panel [role="treeitem"]')].every(
+        (r) => r.dataset.visibility === "visible",
+      ),
+    );
     assert.equal((await clickCentre()).title, picked.title);
   });
 
   await t.test("isolate keeps only the selection pickable", async () => {
     assert.equal(await page.isDisabled("#structure-panel >> text=Aislar"), false);
     await page.click("#structure-panel >> text=Aislar");
-    await page.waitForFunction(() => document.querySelector('#structure-panel [role="treeitem"]').dataset.visibility === "mixed");
+    await page.waitForFunction(
+      () => document.querySelector('#structure-panel [role="treeitem"]').dataset.visibility === "mixed",
+    );
     await shot(t, "isolated");
     assert.equal((await clickCentre()).title, picked.title, "the isolated element is still picked");
     // Isolating another element leaves nothing pickable at the centre but it.
     const other = (await rows()).find((r) => r.label !== picked.title && r.count === null && r.level > 5);
     await panelAfter(() => row(other.label).locator(".structure-label").click());
     await page.click("#structure-panel >> text=Aislar");
-    await page.waitForFunction((l) => [...document.querySelectorAll('#structure-panel [role="treeitem"]')]
-      .some((r) => r.textContent.includes(l) && r.dataset.visibility === "visible"), picked.title).catch(() => {});
-    await page.waitForFunction((l) => [...document.querySelectorAll('#structure-panel [role="treeitem"]')]
-      .some((r) => r.querySelector(".structure-label").textContent === l && r.dataset.visibility === "hidden"), picked.title);
+    await page
+      .waitForFunction(
+        (l) =>
+          [...document.querySelectorAll('#structure-panel [role="treeitem"]')].some(
+            (r) => r.textContent.includes(l) && r.dataset.visibility === "visible",
+          ),
+        picked.title,
+      )
+      .catch(() => {});
+    await page.waitForFunction(
+      (l) =>
+        [...document.querySelectorAll('#structure-panel [role="treeitem"]')].some(
+          (r) => r.querySelector(".structure-label").textContent === l && r.dataset.visibility === "hidden",
+        ),
+      picked.title,
+    );
     const after = await clickCentre();
-    assert.ok(after.title === null || after.title === other.label, `only ${other.label} can be picked, saw ${after.title}`);
+    assert.ok(
+      after.title === null || after.title === other.label,
+      `only ${other.label} can be picked, saw ${after.title}`,
+    );
     await page.click("#structure-panel >> text=Mostrar todo");
     assert.equal((await clickCentre()).title, picked.title);
   });
@@ -251,27 +293,42 @@ test("readable properties", async (t) => {
     const sections = await unitRows();
     const find = (title) => sections.find((s) => s.title === title);
     assert.deepEqual(find("Qto_WallBaseQuantities").rows, [
-      ["Length", "5000", "mm"], ["NetSideArea", "15", "m²"], ["NetVolume", "3", "m³"],
+      ["Length", "5000", "mm"],
+      ["NetSideArea", "15", "m²"],
+      ["NetVolume", "3", "m³"],
     ]);
     // The text stays the full value; the eye reads it rounded; hovering shows it whole.
-    assert.deepEqual(find("Pset_WallCommon").rows, [["FireRating", "EI 60", null], ["Altura libre", "2750.123456789", "mm"]]);
+    assert.deepEqual(find("Pset_WallCommon").rows, [
+      ["FireRating", "EI 60", null],
+      ["Altura libre", "2750.123456789", "mm"],
+    ]);
     const value = page.locator(".panel-section .panel-row-value", { hasText: "2750.123456789" });
     assert.equal(await value.getAttribute("data-readable"), "2750.123");
     assert.equal(await value.getAttribute("title"), "2750.123456789");
     assert.equal(await value.evaluate((e) => getComputedStyle(e, "::after").content), '"2750.123"');
     // The type's sets follow, marked, without what the element sets itself.
     const inherited = sections.filter((s) => s.inherited);
-    assert.deepEqual(inherited.map((s) => [s.title, s.inherited, s.rows]), [
-      ["Pset_WallCommon", "heredado del tipo", [["AcousticRating", "R 45", null]]],
-      ["Pset_Fabricante", "heredado del tipo", [["Fabricante", "Cerámicas Sur", null]]],
+    assert.deepEqual(
+      inherited.map((s) => [s.title, s.inherited, s.rows]),
+      [
+        ["Pset_WallCommon", "heredado del tipo", [["AcousticRating", "R 45", null]]],
+        ["Pset_Fabricante", "heredado del tipo", [["Fabricante", "Cerámicas Sur", null]]],
+      ],
+    );
+    assert.deepEqual(find("Materiales").rows, [
+      ["Ladrillo", "115", "mm"],
+      ["Aislante", "85", "mm"],
     ]);
-    assert.deepEqual(find("Materiales").rows, [["Ladrillo", "115", "mm"], ["Aislante", "85", "mm"]]);
     assert.deepEqual(find("Ubicación").rows, [["Planta", "Planta primera", null]]);
     await shot(t, "panel-readable");
 
     await page.locator(".panel-section .panel-row", { hasText: "Altura libre" }).locator(".panel-copy").click();
     await page.waitForFunction(() => document.querySelector(".panel-copy[data-copied]"));
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "2750.123456789", "the copy is the full value");
+    assert.equal(
+      await page.evaluate(() => navigator.clipboard.readText()),
+      "2750.123456789",
+      "the copy is the full value",
+    );
   });
 
   await t.test("a metre model: lengths in m", async () => {
@@ -282,13 +339,17 @@ test("readable properties", async (t) => {
     await (await rowBelow("Planta baja", "IFCWALL")).locator(".structure-twisty").click();
     await pickRow("Muro de prueba");
     const qto = (await unitRows()).find((s) => s.title === "Qto_WallBaseQuantities");
-    assert.deepEqual(qto.rows, [["Length", "5", "m"], ["NetVolume", "3", "m³"]]);
+    assert.deepEqual(qto.rows, [
+      ["Length", "5", "m"],
+      ["NetVolume", "3", "m³"],
+    ]);
   });
 
   await t.test("models are listed; a hidden model is not picked, a removed one leaves the tree", async () => {
     const names = await page.$$eval(".structure-model-name", (n) => n.map((e) => e.textContent));
     assert.deepEqual(names.slice(-2), ["typed-wall-mm.ifc", "wall.ifc"]);
-    const model = (name) => page.locator(".structure-model").filter({ has: page.locator(`.structure-model-name:text-is("${name}")`) });
+    const model = (name) =>
+      page.locator(".structure-model").filter({ has: page.locator(`.structure-model-name:text-is("${name}")`) });
     // The other models are hidden whole, so that only the last one, framed at the centre, is left.
     for (const name of names.slice(0, -1)) {
       await model(name).locator("text=Ocultar").click();
@@ -304,7 +365,9 @@ test("readable properties", async (t) => {
     assert.equal((await clickCentre()).title, "Muro de prueba");
     await shot(t, "models-list");
     await model("wall.ifc").locator("text=Quitar").click();
-    await page.waitForFunction(() => ![...document.querySelectorAll(".structure-model-name")].some((n) => n.textContent === "wall.ifc"));
+    await page.waitForFunction(
+      () => ![...document.querySelectorAll(".structure-model-name")].some((n) => n.textContent === "wall.ifc"),
+    );
     assert.deepEqual((await viewer.panel()).notices, [PROMPT], "the removed model's element leaves the panel");
     assert.equal(await exactRow("Planta baja").count(), 0);
     assert.equal((await clickCentre()).title, null, "nothing is left where it was");

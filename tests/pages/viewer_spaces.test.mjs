@@ -28,27 +28,31 @@ async function categoryAtCentre() {
 
 const pressed = () => viewer.page.getAttribute("#spaces-toggle", "aria-pressed");
 
-test("spaces stay out of the way until the toggle shows them", { skip: existsSync(HOUSE) ? false : `no ${HOUSE}` }, async () => {
-  await viewer.choose(HOUSE);
-  assert.equal(await viewer.loadEnd("Ifc4_SampleHouse.ifc", 300000), "Ifc4_SampleHouse.ifc cargado.");
-  assert.equal(await pressed(), "false");
-  const behind = await categoryAtCentre();
-  assert.match(behind ?? "", /^IFC[A-Z]+$/, "the click reaches an element");
-  assert.notEqual(behind, "IFCSPACE", "a hidden space is never picked");
+test(
+  "spaces stay out of the way until the toggle shows them",
+  { skip: existsSync(HOUSE) ? false : `no ${HOUSE}` },
+  async () => {
+    await viewer.choose(HOUSE);
+    assert.equal(await viewer.loadEnd("Ifc4_SampleHouse.ifc", 300000), "Ifc4_SampleHouse.ifc cargado.");
+    assert.equal(await pressed(), "false");
+    const behind = await categoryAtCentre();
+    assert.match(behind ?? "", /^IFC[A-Z]+$/, "the click reaches an element");
+    assert.notEqual(behind, "IFCSPACE", "a hidden space is never picked");
 
-  await viewer.page.click("#spaces-toggle");
-  assert.equal(await pressed(), "true");
-  assert.equal(await categoryAtCentre(), "IFCSPACE", "a shown space in front is picked");
+    await viewer.page.click("#spaces-toggle");
+    assert.equal(await pressed(), "true");
+    assert.equal(await categoryAtCentre(), "IFCSPACE", "a shown space in front is picked");
 
-  await viewer.page.click("#spaces-toggle");
-  assert.equal(await pressed(), "false");
-  assert.equal(await categoryAtCentre(), behind, "hidden again, the click goes through once more");
+    await viewer.page.click("#spaces-toggle");
+    assert.equal(await pressed(), "false");
+    assert.equal(await categoryAtCentre(), behind, "hidden again, the click goes through once more");
 
-  // "Mostrar todo" in the tree brings back what the user hid, not what the toggle hides.
-  await viewer.page.click("#structure-toggle");
-  await viewer.page.click('#structure-panel button:text-is("Mostrar todo")');
-  await viewer.page.click("#structure-toggle");
-  assert.equal(await pressed(), "false");
-  assert.equal(await categoryAtCentre(), behind, "after Mostrar todo the spaces are still hidden");
-  assert.deepEqual(viewer.pageErrors, []);
-});
+    // "Mostrar todo" in the tree brings back what the user hid, not what the toggle hides.
+    await viewer.page.click("#structure-toggle");
+    await viewer.page.click('#structure-panel button:text-is("Mostrar todo")');
+    await viewer.page.click("#structure-toggle");
+    assert.equal(await pressed(), "false");
+    assert.equal(await categoryAtCentre(), behind, "after Mostrar todo the spaces are still hidden");
+    assert.deepEqual(viewer.pageErrors, []);
+  },
+);

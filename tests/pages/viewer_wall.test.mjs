@@ -27,8 +27,21 @@ const WALL_PANEL = {
         ["PredefinedType", "SOLIDWALL"],
       ],
     },
-    { title: "Pset_WallCommon", rows: [["IsExternal", "Sí"], ["FireRating", "EI 60"], ["ThermalTransmittance", "0.35"]] },
-    { title: "Qto_WallBaseQuantities", rows: [["Length", "5"], ["NetVolume", "3"]] },
+    {
+      title: "Pset_WallCommon",
+      rows: [
+        ["IsExternal", "Sí"],
+        ["FireRating", "EI 60"],
+        ["ThermalTransmittance", "0.35"],
+      ],
+    },
+    {
+      title: "Qto_WallBaseQuantities",
+      rows: [
+        ["Length", "5"],
+        ["NetVolume", "3"],
+      ],
+    },
   ],
   notices: [],
 };
@@ -146,7 +159,10 @@ test("the viewer loads and picks offline", async (t) => {
     await viewer.choose(again);
     assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
     assert.deepEqual(await viewer.statusLog(), [
-      "Procesando wall.ifc...", "wall.ifc cargado.", "Procesando wall.ifc...", "wall.ifc cargado.",
+      "Procesando wall.ifc...",
+      "wall.ifc cargado.",
+      "Procesando wall.ifc...",
+      "wall.ifc cargado.",
     ]);
     // Nothing selected, so that the next write to the panel is the next pick's.
     assert.deepEqual((await pickAt(emptySpot)).panel, PROMPT_PANEL);

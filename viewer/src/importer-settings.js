@@ -8,5 +8,6 @@ export const IMPORTER_SETTINGS = Object.freeze({
 
 // Names the kits and settings that produced a converted model; kept models of any other
 // combination are never loaded.
-export const CONVERSION_VERSION = `fragments ${__KIT_VERSIONS__.fragments}; web-ifc ${__KIT_VERSIONS__.webIfc}; ` +
+export const CONVERSION_VERSION =
+  `fragments ${__KIT_VERSIONS__.fragments}; web-ifc ${__KIT_VERSIONS__.webIfc}; ` +
   `settings ${JSON.stringify(IMPORTER_SETTINGS)}`;

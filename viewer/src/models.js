@@ -8,7 +8,7 @@ import workerUrl from "@thatopen/fragments/worker?url";
 import { convertInWorker, CancelledError } from "./converter.js";
 import { contentKey, openModelCache } from "./model-cache.js";
 
-const errorText = (error) => (typeof error === "string" ? error : error?.message ?? String(error));
+const errorText = (error) => (typeof error === "string" ? error : (error?.message ?? String(error)));
 
 // Share of the progress bar that conversion takes when there is one; loading the converted
 // bytes fills the rest.
@@ -175,7 +175,7 @@ export class ModelLoader {
 
   // The model's spaces that the "Espacios" toggle keeps out of view right now.
   hiddenSpaces(model) {
-    return this.spacesShown ? [] : this.spaces.get(model) ?? [];
+    return this.spacesShown ? [] : (this.spaces.get(model) ?? []);
   }
 
   // `keepHidden(model)` gives the ids (a Set) the user hid otherwise: showing spaces leaves them be.

@@ -31,8 +31,13 @@ function firstOtherValueEntry(entry) {
 }
 
 function isSetEntry(entry) {
-  return entry !== null && typeof entry === "object" && !Array.isArray(entry) &&
-    filled(valueOf(entry, "Name")) && firstOtherValueEntry(entry) !== undefined;
+  return (
+    entry !== null &&
+    typeof entry === "object" &&
+    !Array.isArray(entry) &&
+    filled(valueOf(entry, "Name")) &&
+    firstOtherValueEntry(entry) !== undefined
+  );
 }
 
 export function formatValue(v) {

@@ -39,10 +39,16 @@ function propertyRows(set) {
   for (const prop of arrayOf(set.HasProperties ?? set.Quantities)) {
     const name = valueOf(prop, "Name");
     if (!name) continue;
-    const entry = Object.entries(prop).find(([key, m]) => key !== "Name" && !key.startsWith("_") &&
-      m && typeof m === "object" && !Array.isArray(m) && "value" in m);
+    const entry = Object.entries(prop).find(
+      ([key, m]) =>
+        key !== "Name" && !key.startsWith("_") && m && typeof m === "object" && !Array.isArray(m) && "value" in m,
+    );
     if (!entry) continue;
-    rows.push({ name: formatValue(name), value: formatValue(entry[1].value), measure: { type: entry[1].type, holder: category(prop) } });
+    rows.push({
+      name: formatValue(name),
+      value: formatValue(entry[1].value),
+      measure: { type: entry[1].type, holder: category(prop) },
+    });
   }
   return rows;
 }

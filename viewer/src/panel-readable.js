@@ -4,7 +4,13 @@
 // storey after the element's own. All texts go in as plain text: they come from the user's file.
 import { describeItem } from "./panel-data.js";
 import {
-  DETAIL_SETTINGS, INHERITED_MARK, MATERIALS_TITLE, PLACE_TITLE, STOREY_LABEL, inheritedSets, materialRows,
+  DETAIL_SETTINGS,
+  INHERITED_MARK,
+  MATERIALS_TITLE,
+  PLACE_TITLE,
+  STOREY_LABEL,
+  inheritedSets,
+  materialRows,
 } from "./panel-details.js";
 import { readUnitAssignment, readableNumber, unitFor } from "./units.js";
 
@@ -106,7 +112,12 @@ export function panelDetails({ units, storeyOf }) {
           units.unitsOf(target.model),
           target.model.getItemsData([target.localId], DETAIL_SETTINGS),
         ]);
-        return { units: unitTable, inherited: inheritedSets(data), materials: materialRows(data), storey: storeyOf(target) };
+        return {
+          units: unitTable,
+          inherited: inheritedSets(data),
+          materials: materialRows(data),
+          storey: storeyOf(target),
+        };
       } catch (error) {
         console.error(error);
         return null;
@@ -131,7 +142,9 @@ export function panelDetails({ units, storeyOf }) {
       }
       if (extra.materials.length > 0) panel.append(extraSection(MATERIALS_TITLE, extra.materials, extra.units));
       if (extra.storey) {
-        panel.append(extraSection(PLACE_TITLE, [{ name: STOREY_LABEL, value: extra.storey, measure: null }], extra.units));
+        panel.append(
+          extraSection(PLACE_TITLE, [{ name: STOREY_LABEL, value: extra.storey, measure: null }], extra.units),
+        );
       }
     },
   };

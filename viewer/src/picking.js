@@ -27,7 +27,13 @@ const ITEM_DATA_SETTINGS = {
 const NO_DETAILS = { fetch: async () => null, render: () => {} };
 
 export function enablePicking({
-  world, loader, container, panel, isPickable = () => true, details = NO_DETAILS, onSelected = () => {},
+  world,
+  loader,
+  container,
+  panel,
+  isPickable = () => true,
+  details = NO_DETAILS,
+  onSelected = () => {},
 }) {
   let pressedAt = null;
   let selection = null;

@@ -2,7 +2,14 @@
 // (spatial structure, classes) as an ARIA tree with a visibility toggle on every node. Only rows
 // of expanded nodes are drawn, and element names are fetched when their rows first show.
 import {
-  buildModelTree, buildClassList, itemsUnder, visibleRows, ancestorIds, visibilityOf, isContainer, PAGE_SIZE,
+  buildModelTree,
+  buildClassList,
+  itemsUnder,
+  visibleRows,
+  ancestorIds,
+  visibilityOf,
+  isContainer,
+  PAGE_SIZE,
 } from "./tree-data.js";
 
 const NAME_ONLY = { attributesDefault: false, attributes: ["Name"] };
@@ -85,7 +92,10 @@ export class StructurePanel {
       // Containers are few and name the levels the user looks for: fetch them at once, and open
       // the path down to the storeys.
       const containers = [...tree.index.values()].filter((n) => isContainer(n.category));
-      await this.fetchNames(key, containers.map((n) => n.localId));
+      await this.fetchNames(
+        key,
+        containers.map((n) => n.localId),
+      );
       for (const node of containers) if (node.category !== "IFCBUILDINGSTOREY") this.expanded.add(node.id);
       performance.measure(`estructura ${label}`, { start: started });
     }
@@ -184,8 +194,19 @@ export class StructurePanel {
     const fragment = document.createDocumentFragment();
     for (const row of this.rows) {
       if (row.more) {
-        const more = el("div", { className: "structure-more", "data-more": row.node.id, role: "none", style: `--level:${row.level}` });
-        more.append(el("button", { type: "button", tabindex: "-1" }, `Mostrar ${Math.min(row.more, PAGE_SIZE)} más (quedan ${row.more})`));
+        const more = el("div", {
+          className: "structure-more",
+          "data-more": row.node.id,
+          role: "none",
+          style: `--level:${row.level}`,
+        });
+        more.append(
+          el(
+            "button",
+            { type: "button", tabindex: "-1" },
+            `Mostrar ${Math.min(row.more, PAGE_SIZE)} más (quedan ${row.more})`,
+          ),
+        );
         fragment.append(more);
         continue;
       }
@@ -205,18 +226,30 @@ export class StructurePanel {
         tabindex: node.id === this.focusedId ? "0" : "-1",
         style: `--level:${row.level}`,
       });
-      item.append(el("span", { className: "structure-twisty", "aria-hidden": "true" },
-        node.children.length === 0 ? "" : this.expanded.has(node.id) ? "▾" : "▸"));
+      item.append(
+        el(
+          "span",
+          { className: "structure-twisty", "aria-hidden": "true" },
+          node.children.length === 0 ? "" : this.expanded.has(node.id) ? "▾" : "▸",
+        ),
+      );
       item.append(el("span", { className: "structure-label" }, this.nameOf(node)));
-      if (node.kind !== "item" || hasChildren) item.append(el("span", { className: "structure-count" }, String(node.count)));
-      item.append(el("button", {
-        type: "button",
-        className: "structure-eye",
-        tabindex: "-1",
-        "aria-pressed": String(state === "hidden"),
-        "aria-label": state === "hidden" ? "Mostrar" : "Ocultar",
-        title: state === "hidden" ? "Mostrar" : "Ocultar",
-      }, state === "hidden" ? "◌" : "●"));
+      if (node.kind !== "item" || hasChildren)
+        item.append(el("span", { className: "structure-count" }, String(node.count)));
+      item.append(
+        el(
+          "button",
+          {
+            type: "button",
+            className: "structure-eye",
+            tabindex: "-1",
+            "aria-pressed": String(state === "hidden"),
+            "aria-label": state === "hidden" ? "Mostrar" : "Ocultar",
+            title: state === "hidden" ? "Mostrar" : "Ocultar",
+          },
+          state === "hidden" ? "◌" : "●",
+        ),
+      );
       fragment.append(item);
       if (node.kind === "item" && !this.names.get(node.modelKey)?.has(node.localId)) {
         if (!missing.has(node.modelKey)) missing.set(node.modelKey, []);
@@ -238,7 +271,11 @@ export class StructurePanel {
       const hiddenModel = this.visibility.hiddenModels.has(entry.model);
       const li = el("li", { className: "structure-model", "data-key": entry.key });
       li.append(el("span", { className: "structure-model-name", title: entry.label }, entry.label));
-      const hide = el("button", { type: "button", "aria-pressed": String(hiddenModel) }, hiddenModel ? "Mostrar" : "Ocultar");
+      const hide = el(
+        "button",
+        { type: "button", "aria-pressed": String(hiddenModel) },
+        hiddenModel ? "Mostrar" : "Ocultar",
+      );
       const remove = el("button", { type: "button" }, "Quitar");
       hide.addEventListener("click", async () => {
         await this.visibility.setModelVisible(entry, hiddenModel);
@@ -344,15 +381,24 @@ export class StructurePanel {
     if (at < 0) return;
     const node = this.rows[at].node;
     const step = (from, dir) => {
-      for (let i = from + dir; i >= 0 && i < this.rows.length; i += dir) if (!this.rows[i].more) return this.rows[i].node.id;
+      for (let i = from + dir; i >= 0 && i < this.rows.length; i += dir)
+        if (!this.rows[i].more) return this.rows[i].node.id;
       return null;
     };
     let target = null;
     switch (event.key) {
-      case "ArrowDown": target = step(at, 1); break;
-      case "ArrowUp": target = step(at, -1); break;
-      case "Home": target = step(-1, 1); break;
-      case "End": target = step(this.rows.length, -1); break;
+      case "ArrowDown":
+        target = step(at, 1);
+        break;
+      case "ArrowUp":
+        target = step(at, -1);
+        break;
+      case "Home":
+        target = step(-1, 1);
+        break;
+      case "End":
+        target = step(this.rows.length, -1);
+        break;
       case "ArrowRight":
         if (node.children.length === 0) break;
         if (!this.expanded.has(node.id)) {

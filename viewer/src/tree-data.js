@@ -4,7 +4,14 @@
 
 // Containers of the spatial structure: their children are listed one by one, while the elements
 // below them are grouped by class.
-const CONTAINERS = new Set(["IFCPROJECT", "IFCSITE", "IFCBUILDING", "IFCBUILDINGSTOREY", "IFCFACILITY", "IFCBUILDINGPART"]);
+const CONTAINERS = new Set([
+  "IFCPROJECT",
+  "IFCSITE",
+  "IFCBUILDING",
+  "IFCBUILDINGSTOREY",
+  "IFCFACILITY",
+  "IFCBUILDINGPART",
+]);
 export const STOREY = "IFCBUILDINGSTOREY";
 
 export const isContainer = (category) => CONTAINERS.has(category);
@@ -75,9 +82,15 @@ export function buildClassList(modelTrees) {
         group = makeNode(`c:${node.category}`, "group", { category: node.category });
         byClass.set(node.category, group);
       }
-      group.children.push(makeNode(`c:${node.id}`, "item", {
-        modelKey: node.modelKey, localId: node.localId, category: node.category, count: 1, source: node,
-      }));
+      group.children.push(
+        makeNode(`c:${node.id}`, "item", {
+          modelKey: node.modelKey,
+          localId: node.localId,
+          category: node.category,
+          count: 1,
+          source: node,
+        }),
+      );
     }
     for (const child of node.children) walk(child);
   };

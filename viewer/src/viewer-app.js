@@ -76,7 +76,10 @@ export function startViewer() {
     const file = fileInput.files?.[0];
     if (!file) return;
     units.readFile(file);
-    loader.enqueue(file).then(() => structure.sync(loader.models)).catch((error) => console.error(error));
+    loader
+      .enqueue(file)
+      .then(() => structure.sync(loader.models))
+      .catch((error) => console.error(error));
   });
 
   const structureToggle = document.getElementById("structure-toggle");

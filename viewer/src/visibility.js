@@ -17,7 +17,7 @@ export class Visibility {
 
   // What the user hid in a tree entry's model (a Set of local ids), or null.
   hiddenIn(entry) {
-    return entry ? this.hidden.get(entry.key) ?? null : null;
+    return entry ? (this.hidden.get(entry.key) ?? null) : null;
   }
 
   // `ids` without the spaces the toggle keeps out of view.

@@ -14,7 +14,8 @@ namespace {
 
 class ChildEngine final : public EngineHandle {
 public:
-    explicit ChildEngine(std::unique_ptr<shell::child_process::CommandChild> child) : child_(std::move(child)) {}
+    explicit ChildEngine(std::unique_ptr<shell::child_process::CommandChild> child)
+        : child_(std::move(child)) {}
     shell::Result<void> terminate() override { return child_->kill(); }
 
 private:

@@ -29,11 +29,12 @@ std::string stream_file_name(std::span<const std::uint8_t> content, int quality,
            std::string(kStreamExtension);
 }
 
-Result<StoredStream> store_one(const FrontendFile& file, const fs::path& dir, const CompressionPolicy& policy) {
+Result<StoredStream> store_one(const FrontendFile& file, const fs::path& dir,
+                               const CompressionPolicy& policy) {
     auto content = read_file(file.source);
     if (!content) return content.error();
-    StoredStream s{file.key, dir / stream_file_name(*content, policy.quality, policy.window_bits), content->size(), 0,
-                   false};
+    StoredStream s{file.key, dir / stream_file_name(*content, policy.quality, policy.window_bits),
+                   content->size(), 0, false};
 
     std::error_code ec;
     if (const auto size = fs::file_size(s.stream_file, ec); !ec) {
@@ -43,7 +44,8 @@ Result<StoredStream> store_one(const FrontendFile& file, const fs::path& dir, co
     }
     const Bytes stream = brotli_compress(*content, policy.quality, policy.window_bits);
     if (brotli_window_bits(stream) != policy.window_bits)
-        return make_error("compress", file.source.string() + ": the encoder did not keep the requested window");
+        return make_error("compress",
+                          file.source.string() + ": the encoder did not keep the requested window");
     if (auto written = write_file_if_changed(s.stream_file, std::span<const std::uint8_t>(stream)); !written)
         return written.error();
     s.stream_size = stream.size();
@@ -72,7 +74,8 @@ std::vector<std::size_t> largest_first(std::span<const FrontendFile> files) {
         const auto size = fs::file_size(files[i].source, ec);
         sized.emplace_back(ec ? 0 : size, i);
     }
-    std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::size_t> order;
     for (const auto& entry : sized) order.push_back(entry.second);
     return order;

@@ -20,7 +20,9 @@ class Reader {
 public:
     explicit Reader(const json& root) : root_(root) {}
 
-    const json* find(const json::json_pointer& at) const { return root_.contains(at) ? &root_.at(at) : nullptr; }
+    const json* find(const json::json_pointer& at) const {
+        return root_.contains(at) ? &root_.at(at) : nullptr;
+    }
 
     std::string required_string(const char* at) const {
         const json* v = find(json::json_pointer(at));

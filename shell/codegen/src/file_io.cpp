@@ -32,7 +32,8 @@ Result<bool> write_file_if_changed(const fs::path& path, std::span<const std::ui
     temp += ".tmp" + std::to_string(counter++);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        out.write(reinterpret_cast<const char*>(content.data()),
+                  static_cast<std::streamsize>(content.size()));
         out.close();
         if (!out) {
             std::error_code ignored;

@@ -34,7 +34,9 @@ Result<void> collect(const fs::path& dir, const std::string& key_prefix, std::ve
 
 // Ranks "/" below every other byte: comparing whole keys then gives the same order as
 // comparing them name by name, without splitting them.
-unsigned rank(char c) { return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u; }
+unsigned rank(char c) {
+    return c == '/' ? 0u : static_cast<unsigned char>(c) + 1u;
+}
 
 bool valid_prefix(std::string_view prefix) {
     if (prefix.size() < 2 || prefix.front() != '/' || prefix.back() == '/') return false;
@@ -58,7 +60,8 @@ bool walk_order_less(std::string_view a, std::string_view b) {
 Result<Overlay> parse_overlay(std::string_view text) {
     const auto eq = text.find('=');
     if (eq == std::string_view::npos || eq + 1 == text.size())
-        return make_error("overlay", "an overlay is written /prefix=directory, not \"" + std::string(text) + "\"");
+        return make_error("overlay",
+                          "an overlay is written /prefix=directory, not \"" + std::string(text) + "\"");
     Overlay o{std::string(text.substr(0, eq)), fs::path(text.substr(eq + 1))};
     if (!valid_prefix(o.prefix))
         return make_error("overlay", "overlay prefix \"" + o.prefix +
@@ -69,28 +72,31 @@ Result<Overlay> parse_overlay(std::string_view text) {
 
 Result<std::vector<FrontendFile>> walk_frontend(const fs::path& root, std::span<const Overlay> overlays) {
     std::error_code ec;
-    if (!fs::is_directory(root, ec)) return make_error("walk", "the frontend directory " + root.string() + " does not exist");
+    if (!fs::is_directory(root, ec))
+        return make_error("walk", "the frontend directory " + root.string() + " does not exist");
 
     std::vector<FrontendFile> files;
     if (auto r = collect(root, "", files); !r) return r.error();
     for (const auto& overlay : overlays) {
-        if (!valid_prefix(overlay.prefix)) return make_error("walk", "invalid overlay prefix " + overlay.prefix);
+        if (!valid_prefix(overlay.prefix))
+            return make_error("walk", "invalid overlay prefix " + overlay.prefix);
         if (!fs::is_directory(overlay.dir, ec))
-            return make_error("walk", "the overlay directory " + overlay.dir.string() + " for " + overlay.prefix +
-                                          " does not exist");
+            return make_error("walk", "the overlay directory " + overlay.dir.string() + " for " +
+                                          overlay.prefix + " does not exist");
         if (auto r = collect(overlay.dir, overlay.prefix, files); !r) return r.error();
     }
 
-    std::stable_sort(files.begin(), files.end(),
-                     [](const FrontendFile& a, const FrontendFile& b) { return walk_order_less(a.key, b.key); });
+    std::stable_sort(files.begin(), files.end(), [](const FrontendFile& a, const FrontendFile& b) {
+        return walk_order_less(a.key, b.key);
+    });
 
     // After sorting, a key that is also used as a directory is directly followed by its contents.
     for (std::size_t i = 1; i < files.size(); ++i) {
         const auto& prev = files[i - 1];
         const auto& cur = files[i];
         if (cur.key == prev.key)
-            return make_error("walk", "duplicate asset key " + cur.key + " from " + prev.source.string() + " and " +
-                                          cur.source.string());
+            return make_error("walk", "duplicate asset key " + cur.key + " from " + prev.source.string() +
+                                          " and " + cur.source.string());
         if (cur.key.starts_with(prev.key + "/"))
             return make_error("walk", "asset key " + prev.key + " (" + prev.source.string() +
                                           ") is also a directory holding " + cur.source.string());

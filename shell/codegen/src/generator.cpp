@@ -47,8 +47,9 @@ Result<RgbaImage> load_window_icon(const ContextConfig& config) {
     auto image = decode_ico_first_image(*bytes);
     if (!image) return make_error("icon", path.string() + ": " + image.error().message);
     if (image->width != kWindowIconSize || image->height != kWindowIconSize)
-        return make_error("icon", path.string() + ": the first image is " + std::to_string(image->width) + "x" +
-                                      std::to_string(image->height) + ", the window icon must be 32x32");
+        return make_error("icon", path.string() + ": the first image is " + std::to_string(image->width) +
+                                      "x" + std::to_string(image->height) +
+                                      ", the window icon must be 32x32");
     return image;
 }
 
@@ -57,7 +58,8 @@ Result<ContextModel> build_context_model(ContextConfig config, std::span<const O
                                          unsigned jobs, GeneratorReport& report) {
     auto files = walk_frontend(config.frontend_dir, overlays);
     if (!files) return files.error();
-    if (std::none_of(files->begin(), files->end(), [](const FrontendFile& f) { return f.key == "/index.html"; }))
+    if (std::none_of(files->begin(), files->end(),
+                     [](const FrontendFile& f) { return f.key == "/index.html"; }))
         return make_error("walk", "the frontend " + config.frontend_dir.string() + " has no index.html");
 
     // The cheap checks go first: a missing icon should not wait for minutes of compression.

@@ -16,7 +16,9 @@ std::uint32_t u32(ByteView d, std::size_t at) {
            static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
 }
 
-Error ico_error(std::string message) { return make_error("ico", std::move(message)); }
+Error ico_error(std::string message) {
+    return make_error("ico", std::move(message));
+}
 
 // An icon's DIB is a BITMAPINFOHEADER whose height counts the colour rows and the 1-bit AND
 // mask below them, stored bottom-up. Only the 32-bit form is read: its alpha channel is the
@@ -31,7 +33,8 @@ Result<RgbaImage> decode_dib(ByteView dib) {
     const std::uint32_t compression = u32(dib, 16);
     if (header_size < kHeaderSize || header_size > dib.size())
         return ico_error("the icon's bitmap header has an unexpected size");
-    if (width <= 0 || width > 1024 || doubled_height <= 0 || doubled_height % 2 != 0 || doubled_height / 2 > 1024)
+    if (width <= 0 || width > 1024 || doubled_height <= 0 || doubled_height % 2 != 0 ||
+        doubled_height / 2 > 1024)
         return ico_error("the icon's bitmap has implausible dimensions");
     if (bit_count != 32 || compression != 0)
         return ico_error("the icon's first image is a " + std::to_string(bit_count) +
@@ -45,7 +48,8 @@ Result<RgbaImage> decode_dib(ByteView dib) {
     const ByteView colour = dib.subspan(header_size);
     if (colour.size() < colour_bytes) return ico_error("the icon's bitmap pixels are truncated");
 
-    RgbaImage out{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), std::vector<std::uint8_t>(colour_bytes)};
+    RgbaImage out{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                  std::vector<std::uint8_t>(colour_bytes)};
     for (std::size_t row = 0; row < h; ++row) {
         const std::uint8_t* src = colour.data() + (h - 1 - row) * w * 4;
         std::uint8_t* dst = out.rgba.data() + row * w * 4;
@@ -89,7 +93,8 @@ Result<RgbaImage> decode_ico_first_image(ByteView ico) {
     const ByteView image = ico.subspan(offset, size);
 
     static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (image.size() >= sizeof kPngSignature && std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.begin())) {
+    if (image.size() >= sizeof kPngSignature &&
+        std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.begin())) {
         auto png = decode_png(image);
         if (!png) return ico_error("the icon's first image: " + png.error().message);
         return png;

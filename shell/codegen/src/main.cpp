@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: shell-context-gen --config FILE --namespace NS --out-dir DIR\n"
     "                         [--overlay /prefix=DIR]... [--stamp FILE] [--jobs N]\n"
-    "                         [--permissions FILE]... [--capability FILE]... [--bridge-script NAME=FILE]...\n";
+    "                         [--permissions FILE]... [--capability FILE]... [--bridge-script "
+    "NAME=FILE]...\n";
 
 int fail(std::string_view message) {
     std::cerr << "shell-context-gen: error: " << message << "\n";
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--bridge-script") {
             const auto eq = value.find('=');
             if (eq == std::string_view::npos || eq == 0) return fail("--bridge-script takes NAME=FILE");
-            options.bridge_scripts.emplace_back(std::string(value.substr(0, eq)), std::string(value.substr(eq + 1)));
+            options.bridge_scripts.emplace_back(std::string(value.substr(0, eq)),
+                                                std::string(value.substr(eq + 1)));
         } else if (arg == "--overlay") {
             auto overlay = parse_overlay(value);
             if (!overlay) return fail(overlay.error().message);

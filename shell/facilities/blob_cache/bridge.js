@@ -8,8 +8,7 @@
   const blobCache = Object.freeze({
     get: (key, version) => invoke("blob-cache/get", { key: String(key), version: String(version) }),
     // The bytes are copied before this returns; the caller may hand them on at once.
-    put: (key, version, bytes) =>
-      invoke("blob-cache/put", { key: String(key), version: String(version) }, { bytes }),
+    put: (key, version, bytes) => invoke("blob-cache/put", { key: String(key), version: String(version) }, { bytes }),
     clear: () => invoke("blob-cache/clear"),
   });
   Object.defineProperty(root, "blobCache", { value: blobCache, enumerable: true });

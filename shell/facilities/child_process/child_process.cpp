@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kReadChunk = 4096;
 
 void pump(LaunchedProcess& process, OutputStream stream, EventChannel& channel) {
-    const auto kind = stream == OutputStream::Stdout ? CommandEvent::Kind::Stdout : CommandEvent::Kind::Stderr;
+    const auto kind =
+        stream == OutputStream::Stdout ? CommandEvent::Kind::Stdout : CommandEvent::Kind::Stderr;
     LineSplitter splitter;
     std::array<char, kReadChunk> buffer{};
     for (;;) {

@@ -11,7 +11,8 @@ std::optional<std::string> sidecar_allowed_by(const Scope* scope, std::string_vi
     for (const auto& entry : scope->deny)
         if (entry.is_object() && entry.value("name", std::string()) == program) return std::nullopt;
     for (const auto& entry : scope->allow) {
-        if (!entry.is_object() || entry.value("name", std::string()) != program || !entry.value("sidecar", false))
+        if (!entry.is_object() || entry.value("name", std::string()) != program ||
+            !entry.value("sidecar", false))
             continue;
         // Sidecars are declared by their packaged path; they run from beside the executable.
         auto slash = program.rfind('/');
@@ -24,15 +25,17 @@ void ChildProcessFacility::invoke(FacilityCall& call) {
     if (call.command != "execute") {
         auto known = commands();
         if (std::find(known.begin(), known.end(), call.command) == known.end()) return Facility::invoke(call);
-        return answer(call, make_error("unsupported", "the child-process facility's " + std::string(call.command) +
-                                                          " command is not available on this platform"));
+        return answer(call,
+                      make_error("unsupported", "the child-process facility's " + std::string(call.command) +
+                                                    " command is not available on this platform"));
     }
     const auto program = call.args.find("program");
     if (program == call.args.end() || !program->is_string())
         return answer(call, make_error("bad_arguments", "'program' must be a string"));
     auto sidecar = sidecar_allowed_by(call.command_scope, program->get<std::string>());
     if (!sidecar)
-        return answer(call, make_error("scope", "the scope does not allow running " + program->get<std::string>()));
+        return answer(call,
+                      make_error("scope", "the scope does not allow running " + program->get<std::string>()));
     auto command = child_process::sidecar_command(*sidecar);
     if (!command) return answer(call, command.error());
     if (auto args = call.args.find("args"); args != call.args.end()) {
@@ -51,14 +54,17 @@ void ChildProcessFacility::invoke(FacilityCall& call) {
         nlohmann::json code = nullptr, signal = nullptr;
         while (auto event = spawned->events.recv()) {
             using Kind = child_process::CommandEvent::Kind;
-            if (event->kind == Kind::Stdout) out += event->data;
-            else if (event->kind == Kind::Stderr) err += event->data;
+            if (event->kind == Kind::Stdout)
+                out += event->data;
+            else if (event->kind == Kind::Stderr)
+                err += event->data;
             else if (event->kind == Kind::Terminated) {
                 if (event->code) code = *event->code;
                 if (event->signal) signal = *event->signal;
             }
         }
-        responder->finish(nlohmann::json{{"code", code}, {"signal", signal}, {"stdout", out}, {"stderr", err}});
+        responder->finish(
+            nlohmann::json{{"code", code}, {"signal", signal}, {"stdout", out}, {"stderr", err}});
     }).detach();
 }
 

@@ -17,7 +17,9 @@ public:
     void invoke(FacilityCall& call) override;
 };
 
-inline std::unique_ptr<Facility> make_child_process() { return std::make_unique<ChildProcessFacility>(); }
+inline std::unique_ptr<Facility> make_child_process() {
+    return std::make_unique<ChildProcessFacility>();
+}
 
 // The sidecar name a scope entry allows for `program` ("binaries/ifc-sidecar" → "ifc-sidecar"),
 // or nothing when no allow entry names it as a sidecar.

@@ -122,7 +122,8 @@ public:
     Result<void> kill() override {
         std::lock_guard guard(state_mutex_);
         if (reaped_) return {};
-        if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return system_error("cannot terminate the child", errno);
+        if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH)
+            return system_error("cannot terminate the child", errno);
         return {};
     }
 
@@ -191,8 +192,8 @@ public:
         const pid_t pid = ::fork();
         if (pid < 0) return system_error("cannot start " + program, errno);
         if (pid == 0)
-            exec_child(parent, program.c_str(), argv.data(), in->read.get(), out->write.get(), err->write.get(),
-                       report->write.get());
+            exec_child(parent, program.c_str(), argv.data(), in->read.get(), out->write.get(),
+                       err->write.get(), report->write.get());
 
         in->read.reset();
         out->write.reset();
@@ -209,8 +210,8 @@ public:
             }
             return system_error("cannot start " + program, error);
         }
-        return std::unique_ptr<LaunchedProcess>(
-            std::make_unique<PosixProcess>(pid, std::move(in->write), std::move(out->read), std::move(err->read)));
+        return std::unique_ptr<LaunchedProcess>(std::make_unique<PosixProcess>(
+            pid, std::move(in->write), std::move(out->read), std::move(err->read)));
     }
 
     Result<std::filesystem::path> executable_dir() override {
@@ -225,6 +226,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ProcessLauncher> make_native_launcher() { return std::make_unique<PosixLauncher>(); }
+std::unique_ptr<ProcessLauncher> make_native_launcher() {
+    return std::make_unique<PosixLauncher>();
+}
 
 }  // namespace shell::child_process

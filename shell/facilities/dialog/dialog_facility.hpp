@@ -18,6 +18,8 @@ public:
     }
 };
 
-inline std::unique_ptr<Facility> make_dialog() { return std::make_unique<DialogFacility>(); }
+inline std::unique_ptr<Facility> make_dialog() {
+    return std::make_unique<DialogFacility>();
+}
 
 }  // namespace shell::facilities

@@ -54,7 +54,8 @@ Result<void> start_new_instance() {
     pid_t pid = 0;
     int rc = posix_spawn(&pid, exe, nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return make_error("restart_failed", std::string("cannot start a new instance: ") + std::strerror(rc));
+    if (rc != 0)
+        return make_error("restart_failed", std::string("cannot start a new instance: ") + std::strerror(rc));
     return {};
 }
 

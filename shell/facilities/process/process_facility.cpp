@@ -8,7 +8,8 @@ void ProcessFacility::invoke(FacilityCall& call) {
     if (call.command == "exit") {
         int code = 0;
         if (auto it = call.args.find("code"); it != call.args.end()) {
-            if (!it->is_number_integer()) return answer(call, make_error("bad_arguments", "'code' must be an integer"));
+            if (!it->is_number_integer())
+                return answer(call, make_error("bad_arguments", "'code' must be an integer"));
             code = it->get<int>();
         }
         answer(call, nlohmann::json(nullptr));

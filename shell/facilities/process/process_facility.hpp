@@ -12,7 +12,9 @@ public:
     void invoke(FacilityCall& call) override;
 };
 
-inline std::unique_ptr<Facility> make_process() { return std::make_unique<ProcessFacility>(); }
+inline std::unique_ptr<Facility> make_process() {
+    return std::make_unique<ProcessFacility>();
+}
 
 // Starts a new instance of this executable, detached from this one.
 Result<void> start_new_instance();

@@ -10,7 +10,8 @@ std::optional<InstallMode> parse_install_mode(std::string_view text) {
 }
 
 std::string quote_windows_argument(std::string_view argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(argument);
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(argument);
     std::string out = "\"";
     std::size_t backslashes = 0;
     for (const char c : argument) {
@@ -47,13 +48,18 @@ std::string windows_parameters(const InstallerLaunch& launch) {
     return out;
 }
 
-InstallerLaunch nsis_launch(const std::string& installer, InstallMode mode, std::span<const std::string> app_arguments,
-                            std::span<const std::string> extra) {
+InstallerLaunch nsis_launch(const std::string& installer, InstallMode mode,
+                            std::span<const std::string> app_arguments, std::span<const std::string> extra) {
     InstallerLaunch launch{installer, {}};
     switch (mode) {
-        case InstallMode::Passive: launch.arguments = {"/P", "/R"}; break;
-        case InstallMode::Quiet: launch.arguments = {"/S", "/R"}; break;
-        case InstallMode::BasicUi: break;
+        case InstallMode::Passive:
+            launch.arguments = {"/P", "/R"};
+            break;
+        case InstallMode::Quiet:
+            launch.arguments = {"/S", "/R"};
+            break;
+        case InstallMode::BasicUi:
+            break;
     }
     launch.arguments.emplace_back("/UPDATE");
     launch.arguments.emplace_back("/ARGS");
@@ -62,15 +68,23 @@ InstallerLaunch nsis_launch(const std::string& installer, InstallMode mode, std:
     return launch;
 }
 
-InstallerLaunch msi_launch(const std::string& package, InstallMode mode, std::span<const std::string> app_arguments,
-                           const std::optional<std::string>& system_root, std::span<const std::string> extra) {
+InstallerLaunch msi_launch(const std::string& package, InstallMode mode,
+                           std::span<const std::string> app_arguments,
+                           const std::optional<std::string>& system_root,
+                           std::span<const std::string> extra) {
     InstallerLaunch launch;
     launch.program = system_root ? *system_root + "\\System32\\msiexec.exe" : "msiexec.exe";
     launch.arguments = {"/i", "\"" + package + "\""};
     switch (mode) {
-        case InstallMode::Passive: launch.arguments.emplace_back("/passive"); break;
-        case InstallMode::Quiet: launch.arguments.emplace_back("/quiet"); break;
-        case InstallMode::BasicUi: launch.arguments.emplace_back("/qb+"); break;
+        case InstallMode::Passive:
+            launch.arguments.emplace_back("/passive");
+            break;
+        case InstallMode::Quiet:
+            launch.arguments.emplace_back("/quiet");
+            break;
+        case InstallMode::BasicUi:
+            launch.arguments.emplace_back("/qb+");
+            break;
     }
     launch.arguments.emplace_back("/promptrestart");
     launch.arguments.insert(launch.arguments.end(), extra.begin(), extra.end());
@@ -90,9 +104,14 @@ InstallerLaunch makeself_launch(const std::string& installer, InstallMode mode,
                                 std::span<const std::string> app_arguments, const std::string& install_dir) {
     InstallerLaunch launch{installer, {"--nox11", "--"}};
     switch (mode) {
-        case InstallMode::Passive: launch.arguments.insert(launch.arguments.end(), {"--passive", "--relaunch"}); break;
-        case InstallMode::Quiet: launch.arguments.insert(launch.arguments.end(), {"--quiet", "--relaunch"}); break;
-        case InstallMode::BasicUi: break;
+        case InstallMode::Passive:
+            launch.arguments.insert(launch.arguments.end(), {"--passive", "--relaunch"});
+            break;
+        case InstallMode::Quiet:
+            launch.arguments.insert(launch.arguments.end(), {"--quiet", "--relaunch"});
+            break;
+        case InstallMode::BasicUi:
+            break;
     }
     launch.arguments.emplace_back("--update");
     if (!install_dir.empty()) launch.arguments.insert(launch.arguments.end(), {"--install-dir", install_dir});

@@ -29,18 +29,22 @@ std::string windows_parameters(const InstallerLaunch& launch);
 
 // The setup program: the mode's switches, "/UPDATE", "/ARGS", the application's own arguments
 // (quoted), then the extra installer arguments (taken as they are).
-InstallerLaunch nsis_launch(const std::string& installer, InstallMode mode, std::span<const std::string> app_arguments,
+InstallerLaunch nsis_launch(const std::string& installer, InstallMode mode,
+                            std::span<const std::string> app_arguments,
                             std::span<const std::string> extra = {});
 
 // msiexec from <SYSTEMROOT>\System32, or from the search path when SYSTEMROOT is not set.
-InstallerLaunch msi_launch(const std::string& package, InstallMode mode, std::span<const std::string> app_arguments,
-                           const std::optional<std::string>& system_root, std::span<const std::string> extra = {});
+InstallerLaunch msi_launch(const std::string& package, InstallMode mode,
+                           std::span<const std::string> app_arguments,
+                           const std::optional<std::string>& system_root,
+                           std::span<const std::string> extra = {});
 
 // The self-extracting archive: its own switch to stay out of any terminal window, then after
 // "--" the install script's arguments: the mode's switches, "--update", "--install-dir" with the
 // directory of the running installation (when known), "--args" and the application's own
 // arguments.
 InstallerLaunch makeself_launch(const std::string& installer, InstallMode mode,
-                                std::span<const std::string> app_arguments, const std::string& install_dir = {});
+                                std::span<const std::string> app_arguments,
+                                const std::string& install_dir = {});
 
 }  // namespace shell::facilities::updater

@@ -57,11 +57,14 @@ std::optional<pid_t> DetachedSpawnStarter::spawn_detached(const InstallerLaunch&
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    if (posix_spawn(&pid, launch.program.c_str(), &actions.value, &attributes.value, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, launch.program.c_str(), &actions.value, &attributes.value, argv.data(), environ) !=
+        0)
         return std::nullopt;
     return pid;
 }
 
-std::shared_ptr<InstallerStarter> make_system_installer_starter() { return std::make_shared<DetachedSpawnStarter>(); }
+std::shared_ptr<InstallerStarter> make_system_installer_starter() {
+    return std::make_shared<DetachedSpawnStarter>();
+}
 
 }  // namespace shell::facilities::updater

@@ -9,7 +9,9 @@ namespace {
 
 using nlohmann::json;
 
-Error invalid(const std::string& why) { return make_error("invalid_manifest", "invalid update manifest: " + why); }
+Error invalid(const std::string& why) {
+    return make_error("invalid_manifest", "invalid update manifest: " + why);
+}
 
 // An absolute URL: a scheme, "://" and a host part. Which schemes are fetched is the HTTP
 // client's matter.
@@ -32,7 +34,8 @@ Result<ReleaseDownload> parse_download(const json& object, const std::string& wh
     if (url == object.end() || !url->is_string()) return invalid(where + "\"url\" must be a string");
     if (!is_absolute_url(url->get_ref<const std::string&>())) return invalid(where + "\"url\" is not a URL");
     const auto signature = object.find("signature");
-    if (signature == object.end() || !signature->is_string()) return invalid(where + "\"signature\" must be a string");
+    if (signature == object.end() || !signature->is_string())
+        return invalid(where + "\"signature\" must be a string");
     return ReleaseDownload{url->get<std::string>(), signature->get<std::string>()};
 }
 
@@ -93,7 +96,8 @@ Result<ReleaseDownload> select_download(const ReleaseManifest& manifest, std::sp
         if (manifest.download) return *manifest.download;
     } else {
         for (const auto& key : keys)
-            if (const auto it = manifest.platforms->find(key); it != manifest.platforms->end()) return it->second;
+            if (const auto it = manifest.platforms->find(key); it != manifest.platforms->end())
+                return it->second;
     }
     std::string tried;
     for (const auto& key : keys) tried += (tried.empty() ? "" : ", ") + key;

@@ -30,7 +30,8 @@ PayloadFormat recognise_payload(std::span<const std::uint8_t> payload) {
         starts_with(payload, {'P', 'K', 0x07, 0x08}))
         return PayloadFormat::Zip;
     if (starts_with(payload, {'M', 'Z'})) return PayloadFormat::WindowsExecutable;
-    if (starts_with(payload, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})) return PayloadFormat::MsiDatabase;
+    if (starts_with(payload, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}))
+        return PayloadFormat::MsiDatabase;
     if (is_makeself(payload)) return PayloadFormat::MakeselfArchive;
     return PayloadFormat::Unknown;
 }

@@ -4,8 +4,9 @@
 // ("nsis", "msi", "makeself") over the NUL bytes after it. `volatile` keeps the compiler from
 // folding the unpatched content into the code that reads it; `used` keeps it in the binary.
 extern "C" {
-[[gnu::used]] volatile const char shell_installer_kind_stamp[shell::facilities::updater::kInstallerKindStampSize] =
-    "@@SHELL-INSTALLER-KIND@@";
+[[gnu::used]] volatile const char
+    shell_installer_kind_stamp[shell::facilities::updater::kInstallerKindStampSize] =
+        "@@SHELL-INSTALLER-KIND@@";
 }
 
 namespace shell::facilities::updater {
@@ -29,14 +30,20 @@ Target current_target() {
     return target;
 }
 
-std::string_view os_name(OsFamily os) { return os == OsFamily::Windows ? "windows" : "linux"; }
+std::string_view os_name(OsFamily os) {
+    return os == OsFamily::Windows ? "windows" : "linux";
+}
 
 std::string_view installer_kind_name(InstallerKind kind) {
     switch (kind) {
-        case InstallerKind::Nsis: return "nsis";
-        case InstallerKind::Msi: return "msi";
-        case InstallerKind::Makeself: return "makeself";
-        case InstallerKind::None: break;
+        case InstallerKind::Nsis:
+            return "nsis";
+        case InstallerKind::Msi:
+            return "msi";
+        case InstallerKind::Makeself:
+            return "makeself";
+        case InstallerKind::None:
+            break;
     }
     return "";
 }
@@ -58,7 +65,8 @@ InstallerKind parse_installer_kind(std::string_view slot) {
 
 InstallerKind current_installer_kind() {
     char slot[kInstallerKindStampSize - kInstallerKindMarkerSize];
-    for (std::size_t i = 0; i < sizeof slot; ++i) slot[i] = shell_installer_kind_stamp[kInstallerKindMarkerSize + i];
+    for (std::size_t i = 0; i < sizeof slot; ++i)
+        slot[i] = shell_installer_kind_stamp[kInstallerKindMarkerSize + i];
     return parse_installer_kind(std::string_view(slot, sizeof slot));
 }
 

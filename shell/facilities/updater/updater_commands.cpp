@@ -10,7 +10,8 @@ using nlohmann::json;
 Result<std::uint32_t> handle_of(const json& args) {
     if (!args.is_object()) return make_error("invalid_arguments", "expected an object with \"rid\"");
     const auto it = args.find("rid");
-    if (it == args.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+    if (it == args.end() || !it->is_number_unsigned() ||
+        it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
         return make_error("invalid_arguments", "\"rid\" must be an update handle");
     return static_cast<std::uint32_t>(it->get<std::uint64_t>());
 }

@@ -17,7 +17,8 @@ using EventSink = std::function<void(const nlohmann::json&)>;
 CommandResult check_command(Updater& updater, const nlohmann::json& args);
 CommandResult download_command(Updater& updater, const nlohmann::json& args, const EventSink& on_event);
 CommandResult install_command(Updater& updater, const nlohmann::json& args);
-CommandResult download_and_install_command(Updater& updater, const nlohmann::json& args, const EventSink& on_event);
+CommandResult download_and_install_command(Updater& updater, const nlohmann::json& args,
+                                           const EventSink& on_event);
 CommandResult close_command(Updater& updater, const nlohmann::json& args);
 
 }  // namespace shell::facilities::updater

@@ -18,7 +18,6 @@ Result<void> UpdaterFacility::initialize(const FacilityInit& init) {
     return {};
 }
 
-
 void UpdaterFacility::invoke(FacilityCall& call) {
     if (!updater_) return answer(call, make_error("not_ready", "the updater is not initialised"));
     const std::string command(call.command);
@@ -27,11 +26,16 @@ void UpdaterFacility::invoke(FacilityCall& call) {
     std::thread([updater = updater_, command, args = call.args, responder = call.responder] {
         const auto emit = [&responder](const nlohmann::json& event) { responder->emit(event); };
         CommandResult result = nlohmann::json(nullptr);
-        if (command == "check") result = updater::check_command(*updater, args);
-        else if (command == "download") result = updater::download_command(*updater, args, emit);
-        else if (command == "install") result = updater::install_command(*updater, args);
-        else if (command == "download_and_install") result = updater::download_and_install_command(*updater, args, emit);
-        else result = updater::close_command(*updater, args);
+        if (command == "check")
+            result = updater::check_command(*updater, args);
+        else if (command == "download")
+            result = updater::download_command(*updater, args, emit);
+        else if (command == "install")
+            result = updater::install_command(*updater, args);
+        else if (command == "download_and_install")
+            result = updater::download_and_install_command(*updater, args, emit);
+        else
+            result = updater::close_command(*updater, args);
         responder->finish(result);
     }).detach();
 }

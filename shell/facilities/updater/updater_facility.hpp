@@ -10,7 +10,8 @@ namespace shell::facilities {
 
 class UpdaterFacility final : public Facility {
 public:
-    explicit UpdaterFacility(updater::UpdaterEnvironment environment = updater::UpdaterEnvironment::from_process())
+    explicit UpdaterFacility(
+        updater::UpdaterEnvironment environment = updater::UpdaterEnvironment::from_process())
         : environment_(std::move(environment)) {}
 
     std::string_view name() const override { return "updater"; }
@@ -32,6 +33,8 @@ private:
     std::shared_ptr<updater::Updater> updater_;  // shared with calls still running at exit
 };
 
-inline std::unique_ptr<Facility> make_updater() { return std::make_unique<UpdaterFacility>(); }
+inline std::unique_ptr<Facility> make_updater() {
+    return std::make_unique<UpdaterFacility>();
+}
 
 }  // namespace shell::facilities

@@ -55,12 +55,14 @@ public:
     virtual std::vector<std::string_view> commands() const { return {}; }
     // Answers through call.responder, now or later.
     virtual void invoke(FacilityCall& call) {
-        call.responder->finish(make_error(std::string(kCommandNotFound),
-                                          "command " + std::string(call.command) + " not found"));
+        call.responder->finish(
+            make_error(std::string(kCommandNotFound), "command " + std::string(call.command) + " not found"));
     }
 };
 
 // Wraps a synchronous result for facilities whose commands answer at once.
-inline void answer(FacilityCall& call, CommandResult result) { call.responder->finish(result); }
+inline void answer(FacilityCall& call, CommandResult result) {
+    call.responder->finish(result);
+}
 
 }  // namespace shell

@@ -14,10 +14,10 @@ namespace shell {
 
 struct Permission {
     std::string description;
-    std::vector<std::string> allow;  // commands this permission allows
-    std::vector<std::string> deny;   // commands it denies
+    std::vector<std::string> allow;     // commands this permission allows
+    std::vector<std::string> deny;      // commands it denies
     std::vector<std::string> includes;  // other permissions ("set:name" or a name of this set)
-    Scope scope;                     // a facility-wide scope this permission carries, if any
+    Scope scope;                        // a facility-wide scope this permission carries, if any
 };
 
 // One definition set: a facility, the core, or one of the core's modules. Default deny: nothing
@@ -33,7 +33,7 @@ struct PermissionSet {
 };
 
 struct PermissionRef {
-    std::string identifier;    // "updater:default", "process:allow-restart"
+    std::string identifier;      // "updater:default", "process:allow-restart"
     std::optional<Scope> scope;  // an inline scope for the commands this reference grants
 };
 

@@ -90,17 +90,34 @@ std::string xml_escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             // Kept as references so that attribute value normalisation does not turn them into
             // spaces.
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += c;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -121,11 +138,12 @@ std::string build_ids(const IdsForm& form) {
 
     std::string xml;
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    xml += "<ids xmlns=\"http://standards.buildingsmart.org/IDS\" "
-           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xsi:schemaLocation=\"http://standards.buildingsmart.org/IDS "
-           "http://standards.buildingsmart.org/IDS/1.0/ids.xsd\">\n";
+    xml +=
+        "<ids xmlns=\"http://standards.buildingsmart.org/IDS\" "
+        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xsi:schemaLocation=\"http://standards.buildingsmart.org/IDS "
+        "http://standards.buildingsmart.org/IDS/1.0/ids.xsd\">\n";
     xml += "  <info>\n";
     xml += "    <title>" + xml_escape(title) + "</title>\n";
     if (!description.empty()) xml += "    <description>" + xml_escape(description) + "</description>\n";

@@ -29,18 +29,24 @@ std::optional<SchemaFamily> schema_family(std::string_view file_schema) {
 
 bool is_root(SchemaFamily family, std::string_view type) {
     switch (family) {
-        case SchemaFamily::Ifc2x3: return contains(kIFC2X3Roots, type);
-        case SchemaFamily::Ifc4: return contains(kIFC4Roots, type);
-        case SchemaFamily::Ifc4x3: return contains(kIFC4X3Roots, type);
+        case SchemaFamily::Ifc2x3:
+            return contains(kIFC2X3Roots, type);
+        case SchemaFamily::Ifc4:
+            return contains(kIFC4Roots, type);
+        case SchemaFamily::Ifc4x3:
+            return contains(kIFC4X3Roots, type);
     }
     return false;
 }
 
 bool is_element(SchemaFamily family, std::string_view type) {
     switch (family) {
-        case SchemaFamily::Ifc2x3: return contains(kIFC2X3Elements, type);
-        case SchemaFamily::Ifc4: return contains(kIFC4Elements, type);
-        case SchemaFamily::Ifc4x3: return contains(kIFC4X3Elements, type);
+        case SchemaFamily::Ifc2x3:
+            return contains(kIFC2X3Elements, type);
+        case SchemaFamily::Ifc4:
+            return contains(kIFC4Elements, type);
+        case SchemaFamily::Ifc4x3:
+            return contains(kIFC4X3Elements, type);
     }
     return false;
 }

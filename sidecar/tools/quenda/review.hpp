@@ -27,7 +27,7 @@ struct ReviewSummary {
     std::size_t entity_count = 0;
     std::vector<std::pair<std::string, std::size_t>> class_counts;  // most frequent first
     std::size_t element_count = 0;
-    std::vector<UnnamedElement> unnamed_elements;  // in file order
+    std::vector<UnnamedElement> unnamed_elements;         // in file order
     std::vector<DuplicateGlobalId> duplicate_global_ids;  // in order of first appearance
 };
 

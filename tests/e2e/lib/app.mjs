@@ -19,13 +19,17 @@ export const appBinary = () => {
 function listeningPort(pid) {
   let inodes;
   try {
-    inodes = new Set(readdirSync(`/proc/${pid}/fd`).map((fd) => {
-      try {
-        return /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`))?.[1];
-      } catch {
-        return undefined;
-      }
-    }).filter(Boolean));
+    inodes = new Set(
+      readdirSync(`/proc/${pid}/fd`)
+        .map((fd) => {
+          try {
+            return /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`))?.[1];
+          } catch {
+            return undefined;
+          }
+        })
+        .filter(Boolean),
+    );
   } catch {
     return null;
   }
@@ -89,7 +93,9 @@ export class RunningApp {
     this.driverLog = driverLog;
   }
 
-  get pid() { return Number(readFileSync(path.join(this.dir, "app.pid"), "utf8")); }
+  get pid() {
+    return Number(readFileSync(path.join(this.dir, "app.pid"), "utf8"));
+  }
 
   // A second session on the same driver, with whatever application now listens on the first
   // one's automation address: the version an update started in its place. Retries until it
@@ -105,17 +111,25 @@ export class RunningApp {
           alwaysMatch: { "webkitgtk:browserOptions": { targetAddress: address } },
         });
       } catch (e) {
-        if (Date.now() > end) throw new Error(`nothing answered on ${address}: ${e.message}`);
+        if (Date.now() > end) throw new Error(`nothing answered on ${address}: ${e.message}`, { cause: e });
         await new Promise((r) => setTimeout(r, 250));
       }
     }
   }
   // Everything the application wrote: its standard error, then its standard output.
-  log() { return this.stderr() + this.stdout(); }
+  log() {
+    return this.stderr() + this.stdout();
+  }
   // The application's standard output and standard error, each on its own.
-  stdout() { return this.#output("app.stdout"); }
-  stderr() { return this.#output("app.stderr"); }
-  #output(name) { return existsSync(path.join(this.dir, name)) ? readFileSync(path.join(this.dir, name), "utf8") : ""; }
+  stdout() {
+    return this.#output("app.stdout");
+  }
+  stderr() {
+    return this.#output("app.stderr");
+  }
+  #output(name) {
+    return existsSync(path.join(this.dir, name)) ? readFileSync(path.join(this.dir, name), "utf8") : "";
+  }
 
   // Resolves with the application's exit status once it has ended.
   async exitStatus(timeout = 15000) {
@@ -132,7 +146,9 @@ export class RunningApp {
   async enterViewer() {
     await this.session.waitFor("return document.readyState === 'complete'");
     await this.session.switchToFrame(await this.session.find("#viewer-frame"));
-    await this.session.waitFor("return document.querySelector('#viewer-container canvas') !== null", { timeout: 30000 });
+    await this.session.waitFor("return document.querySelector('#viewer-container canvas') !== null", {
+      timeout: 30000,
+    });
   }
 
   // In the viewer frame: hands `file` to the file input, as the system file chooser would, and
@@ -148,7 +164,10 @@ export class RunningApp {
   // X11 window ids of top-level windows with this exact title.
   windowsTitled(title) {
     try {
-      return execFileSync("xdotool", ["search", "--name", `^${title}$`], { encoding: "utf8" }).trim().split("\n").filter(Boolean);
+      return execFileSync("xdotool", ["search", "--name", `^${title}$`], { encoding: "utf8" })
+        .trim()
+        .split("\n")
+        .filter(Boolean);
     } catch {
       return [];
     }
@@ -156,7 +175,13 @@ export class RunningApp {
 
   windowGeometry(id) {
     const out = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" });
-    return Object.fromEntries(out.trim().split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+    return Object.fromEntries(
+      out
+        .trim()
+        .split("\n")
+        .map((l) => l.split("="))
+        .map(([k, v]) => [k, Number(v)]),
+    );
   }
 
   async stop() {

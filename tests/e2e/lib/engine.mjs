@@ -39,7 +39,8 @@ export function engines(parent) {
     }
     const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
     const [state, ppid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    if (name === "ifc-sidecar" && state !== "Z" && (parent === undefined || Number(ppid) === parent)) found.push(Number(entry));
+    if (name === "ifc-sidecar" && state !== "Z" && (parent === undefined || Number(ppid) === parent))
+      found.push(Number(entry));
   }
   return found;
 }

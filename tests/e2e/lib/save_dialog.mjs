@@ -18,7 +18,8 @@ export async function until(what, probe, timeout = 20000) {
   }
 }
 
-const xdo = (...args) => execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+const xdo = (...args) =>
+  execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
 
 // Folders for one test: the download folder and a folder the user picks in the dialog. GLib reads
 // the download folder from user-dirs.dirs under XDG_CONFIG_HOME; GTK_USE_PORTAL=0 keeps the dialog
@@ -26,27 +27,48 @@ const xdo = (...args) => execFileSync("xdotool", args, { encoding: "utf8", stdio
 // can reach it.
 export function downloadFolders() {
   const root = mkdtempSync(path.join(tmpdir(), "tarvela-downloads-"));
-  const dirs = { root, config: path.join(root, "config"), downloads: path.join(root, "Descargas"), chosen: path.join(root, "Proyectos") };
+  const dirs = {
+    root,
+    config: path.join(root, "config"),
+    downloads: path.join(root, "Descargas"),
+    chosen: path.join(root, "Proyectos"),
+  };
   for (const dir of [dirs.config, dirs.downloads, dirs.chosen]) mkdirSync(dir, { recursive: true });
   writeFileSync(path.join(dirs.config, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
-  return { dirs, env: { XDG_CONFIG_HOME: dirs.config, GTK_USE_PORTAL: "0" }, remove: () => rmSync(root, { recursive: true, force: true }) };
+  return {
+    dirs,
+    env: { XDG_CONFIG_HOME: dirs.config, GTK_USE_PORTAL: "0" },
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
 }
 
 export async function startAppWithDownloads() {
   const { dirs, env, remove } = downloadFolders();
   const app = await RunningApp.start({ env });
   await app.session.waitFor("return document.readyState === 'complete'");
-  return { app, dirs, cleanup: async () => { await app.stop(); remove(); } };
+  return {
+    app,
+    dirs,
+    cleanup: async () => {
+      await app.stop();
+      remove();
+    },
+  };
 }
 
 // The names the save dialogs were preset with, in order, from the application's log.
-export const dialogsAsked = (app) => app.log().split("\n").filter((l) => l.includes("save dialog: ")).map((l) => l.slice(l.indexOf("save dialog: ") + 13));
+export const dialogsAsked = (app) =>
+  app
+    .log()
+    .split("\n")
+    .filter((l) => l.includes("save dialog: "))
+    .map((l) => l.slice(l.indexOf("save dialog: ") + 13));
 
 // Visible top-level windows of the application other than the main window: the save dialogs.
 // The search also returns windows without an owning process (the root, GTK's hidden helpers);
 // only windows that name the application's process count.
 export function dialogWindows(app) {
-  let ids = [];
+  let ids;
   try {
     ids = xdo("search", "--onlyvisible", "--pid", String(app.pid), "").split("\n").filter(Boolean);
   } catch {

@@ -24,15 +24,33 @@ export class Session {
     return request(this.baseUrl, method, `/session/${this.id}${path}`, payload).then((b) => b.value);
   }
 
-  title() { return this.cmd("GET", "/title"); }
-  url() { return this.cmd("GET", "/url"); }
-  windowRect() { return this.cmd("GET", "/window/rect"); }
-  execute(script, ...args) { return this.cmd("POST", "/execute/sync", { script, args }); }
-  executeAsync(script, ...args) { return this.cmd("POST", "/execute/async", { script, args }); }
-  setTimeouts(t) { return this.cmd("POST", "/timeouts", t); }
-  screenshot() { return this.cmd("GET", "/screenshot").then((b64) => Buffer.from(b64, "base64")); }
-  closeWindow() { return this.cmd("DELETE", "/window"); }
-  delete() { return request(this.baseUrl, "DELETE", `/session/${this.id}`).catch(() => undefined); }
+  title() {
+    return this.cmd("GET", "/title");
+  }
+  url() {
+    return this.cmd("GET", "/url");
+  }
+  windowRect() {
+    return this.cmd("GET", "/window/rect");
+  }
+  execute(script, ...args) {
+    return this.cmd("POST", "/execute/sync", { script, args });
+  }
+  executeAsync(script, ...args) {
+    return this.cmd("POST", "/execute/async", { script, args });
+  }
+  setTimeouts(t) {
+    return this.cmd("POST", "/timeouts", t);
+  }
+  screenshot() {
+    return this.cmd("GET", "/screenshot").then((b64) => Buffer.from(b64, "base64"));
+  }
+  closeWindow() {
+    return this.cmd("DELETE", "/window");
+  }
+  delete() {
+    return request(this.baseUrl, "DELETE", `/session/${this.id}`).catch(() => undefined);
+  }
 
   async find(css) {
     const found = await this.cmd("POST", "/element", { using: "css selector", value: css });
@@ -45,7 +63,9 @@ export class Session {
   switchToFrame(element) {
     return this.cmd("POST", "/frame", { id: element ? { [ELEMENT]: element.id } : null });
   }
-  switchToParent() { return this.cmd("POST", "/frame/parent", {}); }
+  switchToParent() {
+    return this.cmd("POST", "/frame/parent", {});
+  }
 
   // Polls a predicate script until it returns a truthy value.
   async waitFor(script, { timeout = 20000, interval = 100, args = [] } = {}) {
@@ -64,10 +84,18 @@ export class Element {
     this.session = session;
     this.id = id;
   }
-  click() { return this.session.cmd("POST", `/element/${this.id}/click`, {}); }
-  text() { return this.session.cmd("GET", `/element/${this.id}/text`); }
-  attribute(name) { return this.session.cmd("GET", `/element/${this.id}/attribute/${name}`); }
-  sendKeys(text) { return this.session.cmd("POST", `/element/${this.id}/value`, { text }); }
+  click() {
+    return this.session.cmd("POST", `/element/${this.id}/click`, {});
+  }
+  text() {
+    return this.session.cmd("GET", `/element/${this.id}/text`);
+  }
+  attribute(name) {
+    return this.session.cmd("GET", `/element/${this.id}/attribute/${name}`);
+  }
+  sendKeys(text) {
+    return this.session.cmd("POST", `/element/${this.id}/value`, { text });
+  }
 }
 
 async function request(baseUrl, method, path, payload) {

@@ -17,4 +17,3 @@ test("closing the window leaves no engine behind, 20 times out of 20", async () 
     }
   }
 });
-

@@ -18,7 +18,8 @@ const nameOf = (entity) => /^'[^']*'\s*,\s*[^,]*,\s*'([^']*)'/.exec(entity.args)
 // aggregated under it as spaces are).
 export function storeyClassCounts(entities) {
   const storeys = new Map();
-  for (const [id, e] of entities) if (e.type === "IFCBUILDINGSTOREY") storeys.set(id, { name: nameOf(e), classes: new Map() });
+  for (const [id, e] of entities)
+    if (e.type === "IFCBUILDINGSTOREY") storeys.set(id, { name: nameOf(e), classes: new Map() });
   const add = (storey, ids) => {
     for (const id of ids) {
       const type = entities.get(id)?.type;

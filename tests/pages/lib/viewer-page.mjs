@@ -50,7 +50,11 @@ export class ViewerPage {
         window.__panelWrites = 0;
         new MutationObserver((records) => {
           window.__panelWrites += records.length;
-        }).observe(document.getElementById("properties-panel"), { childList: true, subtree: true, characterData: true });
+        }).observe(document.getElementById("properties-panel"), {
+          childList: true,
+          subtree: true,
+          characterData: true,
+        });
       });
     });
     if (beforeLoad) await beforeLoad(context);
@@ -73,11 +77,17 @@ export class ViewerPage {
     return this.blocked.filter((u) => !u.startsWith(FONT_SERVICE));
   }
 
-  statusLog() { return this.page.evaluate(() => window.__statusLog.slice()); }
-  status() { return this.page.textContent("#status"); }
+  statusLog() {
+    return this.page.evaluate(() => window.__statusLog.slice());
+  }
+  status() {
+    return this.page.textContent("#status");
+  }
 
   // Chooses files in the hidden input, as the system file chooser would.
-  choose(files) { return this.page.setInputFiles("#file-input", files); }
+  choose(files) {
+    return this.page.setInputFiles("#file-input", files);
+  }
 
   // Waits until the status line ends the load of `name` and returns the final text.
   async loadEnd(name, timeout = 120000) {
@@ -131,7 +141,9 @@ export class ViewerPage {
     });
   }
 
-  panelWrites() { return this.page.evaluate(() => window.__panelWrites); }
+  panelWrites() {
+    return this.page.evaluate(() => window.__panelWrites);
+  }
 
   // The colour drawn at a point of the page, as [r, g, b]; the page itself decodes the screenshot.
   async pixel({ x, y }) {

@@ -38,7 +38,11 @@ test("taskbar: fixed 220 px column, 192 px entries 6 px apart, switch and footer
   assert.equal(await shell.page.evaluate(() => document.querySelector(".taskbar-logo img").naturalWidth), 400);
 
   const entries = await shell.page.locator(".taskbar-item").evaluateAll((els) =>
-    els.map((e) => { const r = e.getBoundingClientRect(); return { x: r.x, w: r.width, top: r.top, bottom: r.bottom }; }));
+    els.map((e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.x, w: r.width, top: r.top, bottom: r.bottom };
+    }),
+  );
   assert.equal(entries.length, 4);
   for (const [i, e] of entries.entries()) {
     assert.deepEqual([e.x, e.w], [14, 192]);
@@ -56,16 +60,24 @@ test("taskbar: fixed 220 px column, 192 px entries 6 px apart, switch and footer
 
 test("entry colours: active, under the pointer, and active under the pointer", async () => {
   const props = ["background-color", "color", "box-shadow"];
-  const active = { "background-color": "rgb(8, 92, 234)", color: "rgb(255, 255, 255)", "box-shadow": "rgba(8, 92, 234, 0.4) 0px 4px 14px 0px" };
+  const active = {
+    "background-color": "rgb(8, 92, 234)",
+    color: "rgb(255, 255, 255)",
+    "box-shadow": "rgba(8, 92, 234, 0.4) 0px 4px 14px 0px",
+  };
   assert.deepEqual(await styleOf('.taskbar-item[data-tool="viewer"]', props), active);
   assert.deepEqual(await styleOf('.taskbar-item[data-tool="quenda"]', props), {
-    "background-color": "rgba(0, 0, 0, 0)", color: "rgba(255, 255, 255, 0.78)", "box-shadow": "none",
+    "background-color": "rgba(0, 0, 0, 0)",
+    color: "rgba(255, 255, 255, 0.78)",
+    "box-shadow": "none",
   });
 
   await shell.entry("quenda").hover();
   await transitionsDone();
   assert.deepEqual(await styleOf('.taskbar-item[data-tool="quenda"]', props), {
-    "background-color": "rgba(255, 255, 255, 0.08)", color: "rgb(255, 255, 255)", "box-shadow": "none",
+    "background-color": "rgba(255, 255, 255, 0.08)",
+    color: "rgb(255, 255, 255)",
+    "box-shadow": "none",
   });
   await shell.entry("viewer").hover();
   await transitionsDone();
@@ -92,7 +104,10 @@ test("stack levels: hidden frame below, frame in front, status overlays above, u
   // A hidden frame keeps its size, its place and its rendering.
   const content = await box(".content-area");
   for (const id of ["#tool-frame", "#viewer-frame"]) assert.deepEqual(await box(id), content);
-  assert.deepEqual(await styleOf("#tool-frame", ["display", "visibility"]), { display: "block", visibility: "visible" });
+  assert.deepEqual(await styleOf("#tool-frame", ["display", "visibility"]), {
+    display: "block",
+    visibility: "visible",
+  });
   // Status overlays are taken out of the layout when hidden.
   assert.equal(await box("#connection-checking"), null);
   assert.equal(await box("#update-overlay"), null);
@@ -100,18 +115,30 @@ test("stack levels: hidden frame below, frame in front, status overlays above, u
 
 test("with both status overlays shown the notice is on top; the update overlay covers the taskbar", async () => {
   // Whether the element drawn on top at a point lies inside the element `id`.
-  const hitIn = (x, y, id) => shell.page.evaluate(([px, py, i]) => Boolean(document.elementFromPoint(px, py)?.closest(`#${i}`)), [x, y, id]);
+  const hitIn = (x, y, id) =>
+    shell.page.evaluate(([px, py, i]) => Boolean(document.elementFromPoint(px, py)?.closest(`#${i}`)), [x, y, id]);
   await shell.page.evaluate(() => {
-    for (const id of ["connection-checking", "offline-notice"]) document.getElementById(id).classList.remove("is-hidden");
+    for (const id of ["connection-checking", "offline-notice"])
+      document.getElementById(id).classList.remove("is-hidden");
   });
   assert.equal(await hitIn(800, 200, "offline-notice"), true);
   assert.equal(await hitIn(800, 200, "connection-checking"), false);
-  assert.equal(await shell.page.evaluate(() => document.elementFromPoint(100, 200).closest(".taskbar") !== null), true,
-    "status overlays leave the taskbar uncovered");
+  assert.equal(
+    await shell.page.evaluate(() => document.elementFromPoint(100, 200).closest(".taskbar") !== null),
+    true,
+    "status overlays leave the taskbar uncovered",
+  );
 
   await shell.page.evaluate(() => document.getElementById("update-overlay").classList.remove("is-hidden"));
-  for (const [x, y] of [[100, 200], [800, 450], [1390, 890]]) assert.equal(await hitIn(x, y, "update-overlay"), true);
-  assert.deepEqual(await styleOf("#update-overlay", ["background-color"]), { "background-color": "rgba(1, 18, 97, 0.92)" });
+  for (const [x, y] of [
+    [100, 200],
+    [800, 450],
+    [1390, 890],
+  ])
+    assert.equal(await hitIn(x, y, "update-overlay"), true);
+  assert.deepEqual(await styleOf("#update-overlay", ["background-color"]), {
+    "background-color": "rgba(1, 18, 97, 0.92)",
+  });
   const label = await styleOf("#update-progress-label", ["font-size", "color", "margin-top"]);
   const text = await styleOf("#update-overlay-text", ["font-size", "color"]);
   assert.deepEqual(label, { "font-size": "12.48px", color: "rgba(255, 255, 255, 0.55)", "margin-top": "0px" });
@@ -119,19 +146,26 @@ test("with both status overlays shown the notice is on top; the update overlay c
   assert.equal((await styleOf("#update-progress-bar", ["width"])).width, "0px");
 
   await shell.page.evaluate(() => {
-    for (const id of ["connection-checking", "offline-notice", "update-overlay"]) document.getElementById(id).classList.add("is-hidden");
+    for (const id of ["connection-checking", "offline-notice", "update-overlay"])
+      document.getElementById(id).classList.add("is-hidden");
   });
 });
 
 test("switch: invisible but focusable checkbox, space toggles it, track and thumb follow", async () => {
-  assert.deepEqual(await styleOf("#force-offline-checkbox", ["opacity", "width", "height", "position"]),
-    { opacity: "0", width: "0px", height: "0px", position: "absolute" });
+  assert.deepEqual(await styleOf("#force-offline-checkbox", ["opacity", "width", "height", "position"]), {
+    opacity: "0",
+    width: "0px",
+    height: "0px",
+    position: "absolute",
+  });
   await shell.page.focus("#force-offline-checkbox");
   assert.equal(await shell.page.evaluate(() => document.activeElement.id), "force-offline-checkbox");
   await shell.page.keyboard.press("Space");
   assert.equal((await shell.state()).switchOn, true);
   await transitionsDone();
-  assert.deepEqual(await styleOf(".offline-toggle-track", ["background-color"]), { "background-color": "rgb(255, 149, 19)" });
+  assert.deepEqual(await styleOf(".offline-toggle-track", ["background-color"]), {
+    "background-color": "rgb(255, 149, 19)",
+  });
   assert.deepEqual(await styleOf(".offline-toggle-thumb", ["transform"]), { transform: "matrix(1, 0, 0, 1, 15, 0)" });
   const [track, thumb] = [await box(".offline-toggle-track"), await box(".offline-toggle-thumb")];
   assert.equal(track.x + track.width - (thumb.x + thumb.width), 2, "same 2 px margin on the right as on the left");
@@ -152,25 +186,36 @@ test("screenshot at 1400 × 900 shows the taskbar, its active entry and the cont
   // layout puts known colours: the PNG must show the page, not merely exist.
   const entry = await box('.taskbar-item[data-tool="viewer"]');
   const points = {
-    taskbarTop: [5, 300], taskbarBottom: [5, 850],
+    taskbarTop: [5, 300],
+    taskbarBottom: [5, 850],
     activeEntry: [Math.round(entry.x + 4), Math.round(entry.y + entry.height / 2)],
-    content: [800, 450], contentEdge: [221, 899],
+    content: [800, 450],
+    contentEdge: [221, 899],
   };
   const decoder = await shell.page.context().newPage();
   try {
-    const image = await decoder.evaluate(async ([base64, at]) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const context = canvas.getContext("2d");
-      context.drawImage(bitmap, 0, 0);
-      const pixel = ([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
-      return { width: bitmap.width, height: bitmap.height,
-               at: Object.fromEntries(Object.entries(at).map(([name, xy]) => [name, pixel(xy)])) };
-    }, [png.toString("base64"), points]);
+    const image = await decoder.evaluate(
+      async ([base64, at]) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext("2d");
+        context.drawImage(bitmap, 0, 0);
+        const pixel = ([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
+        return {
+          width: bitmap.width,
+          height: bitmap.height,
+          at: Object.fromEntries(Object.entries(at).map(([name, xy]) => [name, pixel(xy)])),
+        };
+      },
+      [png.toString("base64"), points],
+    );
     assert.deepEqual([image.width, image.height], [1400, 900]);
     const near = (actual, expected, name) =>
-      assert.ok(actual.every((v, i) => Math.abs(v - expected[i]) <= 3), `${name}: rgb(${actual}) is not rgb(${expected})`);
+      assert.ok(
+        actual.every((v, i) => Math.abs(v - expected[i]) <= 3),
+        `${name}: rgb(${actual}) is not rgb(${expected})`,
+      );
     near(image.at.activeEntry, [8, 92, 234], "active entry");
     // The content area shows the viewer frame (the stand-in's #e8eefc) edge to edge.
     near(image.at.content, [0xe8, 0xee, 0xfc], "content area");

@@ -7,7 +7,8 @@ import { ShellBrowser, navigated } from "./lib/shell-page.mjs";
 import { StandIn } from "./lib/stand-ins.mjs";
 
 const PROBE_LIMIT_MS = 3500;
-const noticeBoth = (label) => `${label} no pudo conectarse ni al servidor ni al motor local. Reintentá en unos segundos.`;
+const noticeBoth = (label) =>
+  `${label} no pudo conectarse ni al servidor ni al motor local. Reintentá en unos segundos.`;
 const noticeOnline = (label) => `${label} necesita conexión a internet para funcionar.`;
 
 // Resolves once `predicate` holds, polling; fails after `timeout`.
@@ -21,7 +22,10 @@ async function until(predicate, timeout) {
 // A request the page makes now to `standIn`, resolved once the stand-in has answered it: whatever
 // the page started before has at least been sent by then.
 const afterMarker = (shell, standIn) =>
-  shell.page.evaluate((url) => fetch(url, { mode: "no-cors", cache: "no-store" }).then(() => true), `${standIn.url}marker`);
+  shell.page.evaluate(
+    (url) => fetch(url, { mode: "no-cors", cache: "no-store" }).then(() => true),
+    `${standIn.url}marker`,
+  );
 
 let browser;
 const standIns = [];
@@ -48,12 +52,52 @@ const OUTCOMES = [
   { name: "remote site answers after 4 s: local variant", tool: "quenda", remote: "slow", engine: "up", show: "local" },
   { name: "engine answering 500 counts as up", tool: "quenda", remote: "down", engine: "error", show: "local" },
   { name: "Ostrino falls back to its own local path", tool: "ostrino", remote: "down", engine: "up", show: "local" },
-  { name: "neither answers: notice naming Quenda", tool: "quenda", remote: "down", engine: "down", show: noticeBoth("Quenda") },
-  { name: "Pelvar down: online-only notice, engine never asked", tool: "pelvar", remote: "down", engine: "up", show: noticeOnline("Pelvar") },
-  { name: "forced local: engine only, remote never asked", tool: "quenda", remote: "up", engine: "up", forced: true, show: "local" },
-  { name: "forced local, engine down: notice, remote never asked", tool: "ostrino", remote: "up", engine: "down", forced: true, show: noticeBoth("Ostrino") },
-  { name: "forced local does not apply to Pelvar", tool: "pelvar", remote: "up", engine: "up", forced: true, show: "remote" },
-  { name: "forced local, Pelvar down: online-only notice", tool: "pelvar", remote: "down", engine: "up", forced: true, show: noticeOnline("Pelvar") },
+  {
+    name: "neither answers: notice naming Quenda",
+    tool: "quenda",
+    remote: "down",
+    engine: "down",
+    show: noticeBoth("Quenda"),
+  },
+  {
+    name: "Pelvar down: online-only notice, engine never asked",
+    tool: "pelvar",
+    remote: "down",
+    engine: "up",
+    show: noticeOnline("Pelvar"),
+  },
+  {
+    name: "forced local: engine only, remote never asked",
+    tool: "quenda",
+    remote: "up",
+    engine: "up",
+    forced: true,
+    show: "local",
+  },
+  {
+    name: "forced local, engine down: notice, remote never asked",
+    tool: "ostrino",
+    remote: "up",
+    engine: "down",
+    forced: true,
+    show: noticeBoth("Ostrino"),
+  },
+  {
+    name: "forced local does not apply to Pelvar",
+    tool: "pelvar",
+    remote: "up",
+    engine: "up",
+    forced: true,
+    show: "remote",
+  },
+  {
+    name: "forced local, Pelvar down: online-only notice",
+    tool: "pelvar",
+    remote: "down",
+    engine: "up",
+    forced: true,
+    show: noticeOnline("Pelvar"),
+  },
 ];
 
 // A few at a time: enough to overlap the probe limits' waits without starving a 2-core machine.
@@ -95,7 +139,10 @@ describe("one activation ends on the right page or notice", { concurrency: 4 }, 
       if (c.remote !== "down") assert.equal(site.probes().length, remoteAsked ? 1 : 0, "probes of the remote site");
       if (!remoteAsked) assert.equal(site.requests.length, 0, "no request of any kind to the remote site");
       if (c.engine !== "down") {
-        assert.deepEqual(engine.probes().map((r) => r.path), engineAsked ? [`/${c.tool}/`] : []);
+        assert.deepEqual(
+          engine.probes().map((r) => r.path),
+          engineAsked ? [`/${c.tool}/`] : [],
+        );
       }
       assert.deepEqual(shell.pageErrors, []);
     });
@@ -195,7 +242,10 @@ describe("sequences of activations", { concurrency: true }, () => {
     const viewerFrame = shell.page.frames().find((f) => f.url().endsWith("/viewer/index.html"));
     const loadedAt = await viewerFrame.evaluate(() => window.loadedAt);
     const initial = await shell.state();
-    assert.deepEqual([initial.front, initial.checking, initial.notice, initial.active], ["viewer", false, null, ["viewer"]]);
+    assert.deepEqual(
+      [initial.front, initial.checking, initial.notice, initial.active],
+      ["viewer", false, null, ["viewer"]],
+    );
 
     await shell.click("quenda");
     await shell.settled(null);
@@ -241,7 +291,10 @@ describe("sequences of activations", { concurrency: true }, () => {
       await shell.settled(pelvar.url);
       await lateEnough();
       const s = await shell.state();
-      assert.deepEqual([s.front, s.checking, s.notice, s.toolSrc, s.active], ["tool", false, null, pelvar.url, ["pelvar"]]);
+      assert.deepEqual(
+        [s.front, s.checking, s.notice, s.toolSrc, s.active],
+        ["tool", false, null, pelvar.url, ["pelvar"]],
+      );
       assert.deepEqual(await shell.toolSrcLog(), ["about:blank", pelvar.url]);
     });
 
@@ -287,8 +340,11 @@ describe("forced-local switch", { concurrency: true }, () => {
     await afterMarker(shell, engine);
     const s = await shell.state();
     assert.deepEqual([s.front, s.checking, s.switchOn], ["viewer", false, false]);
-    assert.deepEqual(engine.requests.slice(engineRequests).map((r) => r.path), ["/marker"],
-                     "with the viewer in front nothing is opened");
+    assert.deepEqual(
+      engine.requests.slice(engineRequests).map((r) => r.path),
+      ["/marker"],
+      "with the viewer in front nothing is opened",
+    );
     await shell.reload();
     assert.equal((await shell.state()).switchOn, false);
   });
@@ -318,7 +374,9 @@ describe("forced-local switch", { concurrency: true }, () => {
       engine,
       initScript: () => {
         Object.defineProperty(window, "localStorage", {
-          get() { throw new DOMException("El almacenamiento está desactivado.", "SecurityError"); },
+          get() {
+            throw new DOMException("El almacenamiento está desactivado.", "SecurityError");
+          },
         });
       },
     });
@@ -345,7 +403,12 @@ test("the context menu is cancelled over the taskbar only", async () => {
     window.addEventListener("contextmenu", (e) => window.__menus.push(e.defaultPrevented));
   });
 
-  for (const target of [".taskbar-logo", '.taskbar-item[data-tool="pelvar"]', ".offline-toggle-hint", ".taskbar-footer"]) {
+  for (const target of [
+    ".taskbar-logo",
+    '.taskbar-item[data-tool="pelvar"]',
+    ".offline-toggle-hint",
+    ".taskbar-footer",
+  ]) {
     await page.locator(target).click({ button: "right" });
   }
   await page.locator(".content-area").click({ button: "right" });

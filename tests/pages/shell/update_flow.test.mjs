@@ -82,15 +82,18 @@ async function openWith(config, { engine } = {}) {
   return {
     shell,
     log: () => shell.page.evaluate(() => (window.__updateLog ?? []).map((e) => e.what)),
-    overlayShown: () => shell.page.evaluate(() => !document.getElementById("update-overlay").classList.contains("is-hidden")),
+    overlayShown: () =>
+      shell.page.evaluate(() => !document.getElementById("update-overlay").classList.contains("is-hidden")),
     label: () => shell.page.evaluate(() => document.getElementById("update-progress-label").textContent),
     trail: () => shell.page.evaluate(() => window.__trail),
-    settledOn: (text) => shell.page.waitForFunction((t) => document.getElementById("update-progress-label").textContent === t, text),
-    ended: () => shell.page.waitForFunction(() => {
-      const log = window.__updateLog.map((e) => e.what);
-      const label = document.getElementById("update-progress-label").textContent;
-      return log.includes("relaunch") || label.startsWith("No se pudo");
-    }),
+    settledOn: (text) =>
+      shell.page.waitForFunction((t) => document.getElementById("update-progress-label").textContent === t, text),
+    ended: () =>
+      shell.page.waitForFunction(() => {
+        const log = window.__updateLog.map((e) => e.what);
+        const label = document.getElementById("update-progress-label").textContent;
+        return log.includes("relaunch") || label.startsWith("No se pudo");
+      }),
   };
 }
 
@@ -152,18 +155,39 @@ test("a download of unknown size shows no percentage until it is installed", asy
     ],
   });
   await page.ended();
-  assert.deepEqual(await page.trail(), [[DOWNLOADING, ""], [DOWNLOADING, ""], [DOWNLOADING, ""], ["Instalando…", "100%"]]);
+  assert.deepEqual(await page.trail(), [
+    [DOWNLOADING, ""],
+    [DOWNLOADING, ""],
+    [DOWNLOADING, ""],
+    ["Instalando…", "100%"],
+  ]);
 });
 
 test("failures end on the failure text under the overlay; a failed engine stop does not", async () => {
-  const events = [{ event: "Started", data: { contentLength: 10 } }, { event: "Progress", data: { chunkLength: 10 } }, { event: "Finished" }];
+  const events = [
+    { event: "Started", data: { contentLength: 10 } },
+    { event: "Progress", data: { chunkLength: 10 } },
+    { event: "Finished" },
+  ];
   const cases = [
-    { name: "download or signature fails", config: { events, installFails: true }, label: FAILED,
-      asked: ["check", "kill_sidecar", "downloadAndInstall"] },
-    { name: "relaunch fails", config: { events, relaunchFails: true }, label: FAILED,
-      asked: ["check", "kill_sidecar", "downloadAndInstall", "relaunch"] },
-    { name: "engine stop refused", config: { events, killFails: true }, label: "Instalando…",
-      asked: ["check", "kill_sidecar", "downloadAndInstall", "relaunch"] },
+    {
+      name: "download or signature fails",
+      config: { events, installFails: true },
+      label: FAILED,
+      asked: ["check", "kill_sidecar", "downloadAndInstall"],
+    },
+    {
+      name: "relaunch fails",
+      config: { events, relaunchFails: true },
+      label: FAILED,
+      asked: ["check", "kill_sidecar", "downloadAndInstall", "relaunch"],
+    },
+    {
+      name: "engine stop refused",
+      config: { events, killFails: true },
+      label: "Instalando…",
+      asked: ["check", "kill_sidecar", "downloadAndInstall", "relaunch"],
+    },
   ];
   for (const c of cases) {
     const page = await openWith(c.config);
@@ -177,16 +201,20 @@ test("failures end on the failure text under the overlay; a failed engine stop d
 test("the download waits while the engine still answers, up to about five seconds", async () => {
   const quiet = await openWith({ events: [{ event: "Finished" }] });
   await quiet.ended();
-  const startedAfter = (page) => page.shell.page.evaluate(() => {
-    const at = Object.fromEntries(window.__updateLog.map((e) => [e.what, e.at]));
-    return at.downloadAndInstall - at.kill_sidecar;
-  });
+  const startedAfter = (page) =>
+    page.shell.page.evaluate(() => {
+      const at = Object.fromEntries(window.__updateLog.map((e) => [e.what, e.at]));
+      return at.downloadAndInstall - at.kill_sidecar;
+    });
   // Nothing answers on the engine's address: no waiting.
   assert.ok((await startedAfter(quiet)) < 4000, `started ${await startedAfter(quiet)} ms after the stop`);
 
   // An engine that answers, and one too busy to answer within a probe's limit: both still hold
   // the executable the installer replaces, so the page waits out the whole five seconds.
-  for (const [name, standIn, probes] of [["answering", engine, 5], ["busy", slowEngine, 3]]) {
+  for (const [name, standIn, probes] of [
+    ["answering", engine, 5],
+    ["busy", slowEngine, 3],
+  ]) {
     const before = standIn.probes().length;
     const page = await openWith({ events: [{ event: "Finished" }] }, { engine: standIn });
     await page.ended();
@@ -197,16 +225,21 @@ test("the download waits while the engine still answers, up to about five second
 });
 
 test("under the overlay nothing takes the keyboard: the focus moves into it and Tab and Enter reach nothing", async () => {
-  const page = await openWith({ holdCheck: true, events: [{ event: "Started", data: { contentLength: 10 } }], installFails: true });
+  const page = await openWith({
+    holdCheck: true,
+    events: [{ event: "Started", data: { contentLength: 10 } }],
+    installFails: true,
+  });
   const { page: tab } = page.shell;
   // Before the update shows, the focus is on a taskbar entry, as after clicking it.
   await page.shell.entry("pelvar").focus();
   await tab.evaluate(() => window.__releaseCheck());
   await page.ended();
-  const focused = () => tab.evaluate(() => {
-    const el = document.activeElement;
-    return { inShell: !!el?.closest(".app-shell"), inOverlay: !!el?.closest("#update-overlay"), tag: el?.tagName };
-  });
+  const focused = () =>
+    tab.evaluate(() => {
+      const el = document.activeElement;
+      return { inShell: !!el?.closest(".app-shell"), inOverlay: !!el?.closest("#update-overlay"), tag: el?.tagName };
+    });
   assert.deepEqual(await focused(), { inShell: false, inOverlay: true, tag: "DIV" });
   const before = await page.shell.state();
   for (let i = 0; i < 12; i++) {

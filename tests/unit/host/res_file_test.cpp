@@ -19,7 +19,7 @@ public:
         Bytes header;
         put_id(header, type);
         put_id(header, name);
-        put32(header, 0);  // DataVersion
+        put32(header, 0);       // DataVersion
         put16(header, 0x0030);  // MemoryFlags
         put16(header, language);
         put32(header, 0);  // Version

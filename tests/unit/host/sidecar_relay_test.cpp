@@ -34,9 +34,13 @@ TEST(SidecarRelay, LinesAsTheHostWritesThem) {
         {"lone CR", {"50%\r75%\r"}, "[ifc-sidecar] 50%\r\n[ifc-sidecar] 75%\r\n"},
         {"LF wins over an earlier CR", {"a\rb\n"}, "[ifc-sidecar] a\rb\n\n"},
         {"CR whose LF comes in the next read", {"word\r", "\n"}, "[ifc-sidecar] word\r\n[ifc-sidecar] \n\n"},
-        {"line split across reads", {"GET /hea", "lth 200\nGET"}, "[ifc-sidecar] GET /health 200\n\n[ifc-sidecar] GET\n"},
+        {"line split across reads",
+         {"GET /hea", "lth 200\nGET"},
+         "[ifc-sidecar] GET /health 200\n\n[ifc-sidecar] GET\n"},
         {"several lines in one read", {"a\nb\n"}, "[ifc-sidecar] a\n\n[ifc-sidecar] b\n\n"},
-        {"invalid UTF-8", {"caf\xC3 \xFF\xFE ok\n"}, "[ifc-sidecar] caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD ok\n\n"},
+        {"invalid UTF-8",
+         {"caf\xC3 \xFF\xFE ok\n"},
+         "[ifc-sidecar] caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD ok\n\n"},
         {"valid UTF-8 unchanged", {"a\xC3\xB1o\n"}, "[ifc-sidecar] a\xC3\xB1o\n\n"},
         {"UTF-8 sequence split across reads", {"a\xC3", "\xB1o\n"}, "[ifc-sidecar] a\xC3\xB1o\n\n"},
         {"last line without terminator", {"uno\ndos"}, "[ifc-sidecar] uno\n\n[ifc-sidecar] dos\n"},
@@ -58,7 +62,8 @@ std::string contents(std::FILE* file) {
 // A real child through the facility: each stream to its own host stream, in order.
 TEST(SidecarRelay, CopiesEachStreamOfARealChildToTheMatchingStream) {
     auto spawned = shell::child_process::spawn(
-        {"/bin/sh", {"-c", "printf 'uno\\n'; printf 'error\\n' >&2; printf 'dos\\r\\n'; printf 'fin' >&2; exit 4"}});
+        {"/bin/sh",
+         {"-c", "printf 'uno\\n'; printf 'error\\n' >&2; printf 'dos\\r\\n'; printf 'fin' >&2; exit 4"}});
     ASSERT_TRUE(spawned);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();

@@ -44,11 +44,14 @@ void print_escaped(std::string_view text, std::ostream* os) {
         if (c >= 0x20 && c < 0x7F)
             *os << ch;
         else
-            *os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+            *os << "\\x"
+                << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
     }
 }
 
-void PrintTo(const ResolveCase& c, std::ostream* os) { print_escaped(c.request, os); }
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+    print_escaped(c.request, os);
+}
 
 class ResolveAsset : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -63,40 +66,40 @@ TEST_P(ResolveAsset, ServesTheExpectedAssetWithItsType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolveAsset,
-    ::testing::Values(
-        ResolveCase{"/", "/index.html", "text/html"},
-        ResolveCase{"", "/index.html", "text/html"},
-        ResolveCase{"/index.html", "/index.html", "text/html"},
-        ResolveCase{"/main.js", "/main.js", "text/javascript"},
-        ResolveCase{"/main.js/", "/main.js", "text/javascript"},
-        ResolveCase{"/about", "/about.html", "text/html"},
-        ResolveCase{"/docs", "/docs/index.html", "text/html"},
-        ResolveCase{"/viewer", "/viewer/index.html", "text/html"},
-        ResolveCase{"/viewer/", "/viewer/index.html", "text/html"},
-        ResolveCase{"/viewer/viewer.mjs", "/viewer/viewer.mjs", "text/javascript"},
-        ResolveCase{"/viewer/wasm/web-ifc.wasm", "/viewer/wasm/web-ifc.wasm", "application/wasm"},
-        ResolveCase{"/viewer/wasm/engine.bin", "/viewer/wasm/engine.bin", "application/wasm"},
-        ResolveCase{"/assets/logo.png", "/assets/logo.png", "image/png"},
-        ResolveCase{"/assets/unnamed", "/assets/unnamed", "application/octet-stream"},
-        // Unknown paths fall back to the shell document, and its content makes it HTML
-        // whatever the requested name suggests.
-        ResolveCase{"/foo.js", "/index.html", "text/html"},
-        ResolveCase{"/viewer/missing.wasm", "/index.html", "text/html"},
-        ResolveCase{"/Main.js", "/index.html", "text/html"},
-        ResolveCase{"/deep/route/inside/app", "/index.html", "text/html"},
-        ResolveCase{"//", "/index.html", "text/html"},
-        // Percent-encoding is undone before lookup.
-        ResolveCase{"/assets%2Flogo.png", "/assets/logo.png", "image/png"},
-        ResolveCase{"/assets%2flogo.png", "/assets/logo.png", "image/png"},
-        ResolveCase{"/%61bout", "/about.html", "text/html"},
-        ResolveCase{"/with%20space.json", "/with space.json", "application/json"},
-        ResolveCase{"/caf%C3%A9.css", "/caf\xC3\xA9.css", "text/css"},
-        // Invalid UTF-8 after decoding becomes U+FFFD instead of failing the request.
-        ResolveCase{"/%FF.txt", "/\xEF\xBF\xBD.txt", "text/plain"},
-        ResolveCase{"/%C3.txt", "/\xEF\xBF\xBD.txt", "text/plain"},
-        // A query or fragment left on the path does not take part in the lookup.
-        ResolveCase{"/main.js?v=3", "/main.js", "text/javascript"},
-        ResolveCase{"/viewer/#model", "/viewer/index.html", "text/html"}));
+    ::testing::Values(ResolveCase{"/", "/index.html", "text/html"},
+                      ResolveCase{"", "/index.html", "text/html"},
+                      ResolveCase{"/index.html", "/index.html", "text/html"},
+                      ResolveCase{"/main.js", "/main.js", "text/javascript"},
+                      ResolveCase{"/main.js/", "/main.js", "text/javascript"},
+                      ResolveCase{"/about", "/about.html", "text/html"},
+                      ResolveCase{"/docs", "/docs/index.html", "text/html"},
+                      ResolveCase{"/viewer", "/viewer/index.html", "text/html"},
+                      ResolveCase{"/viewer/", "/viewer/index.html", "text/html"},
+                      ResolveCase{"/viewer/viewer.mjs", "/viewer/viewer.mjs", "text/javascript"},
+                      ResolveCase{"/viewer/wasm/web-ifc.wasm", "/viewer/wasm/web-ifc.wasm",
+                                  "application/wasm"},
+                      ResolveCase{"/viewer/wasm/engine.bin", "/viewer/wasm/engine.bin", "application/wasm"},
+                      ResolveCase{"/assets/logo.png", "/assets/logo.png", "image/png"},
+                      ResolveCase{"/assets/unnamed", "/assets/unnamed", "application/octet-stream"},
+                      // Unknown paths fall back to the shell document, and its content makes it HTML
+                      // whatever the requested name suggests.
+                      ResolveCase{"/foo.js", "/index.html", "text/html"},
+                      ResolveCase{"/viewer/missing.wasm", "/index.html", "text/html"},
+                      ResolveCase{"/Main.js", "/index.html", "text/html"},
+                      ResolveCase{"/deep/route/inside/app", "/index.html", "text/html"},
+                      ResolveCase{"//", "/index.html", "text/html"},
+                      // Percent-encoding is undone before lookup.
+                      ResolveCase{"/assets%2Flogo.png", "/assets/logo.png", "image/png"},
+                      ResolveCase{"/assets%2flogo.png", "/assets/logo.png", "image/png"},
+                      ResolveCase{"/%61bout", "/about.html", "text/html"},
+                      ResolveCase{"/with%20space.json", "/with space.json", "application/json"},
+                      ResolveCase{"/caf%C3%A9.css", "/caf\xC3\xA9.css", "text/css"},
+                      // Invalid UTF-8 after decoding becomes U+FFFD instead of failing the request.
+                      ResolveCase{"/%FF.txt", "/\xEF\xBF\xBD.txt", "text/plain"},
+                      ResolveCase{"/%C3.txt", "/\xEF\xBF\xBD.txt", "text/plain"},
+                      // A query or fragment left on the path does not take part in the lookup.
+                      ResolveCase{"/main.js?v=3", "/main.js", "text/javascript"},
+                      ResolveCase{"/viewer/#model", "/viewer/index.html", "text/html"}));
 
 TEST(ResolveAssetWithoutShellDocument, AnswersNothingForUnknownPaths) {
     const OwnedAssetTable table{{"/main.js", "1"}};
@@ -110,11 +113,15 @@ struct DecodeCase {
     std::string_view decoded;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { print_escaped(c.encoded, os); }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    print_escaped(c.encoded, os);
+}
 
 class PercentDecodeLossy : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(PercentDecodeLossy, Decodes) { EXPECT_EQ(percent_decode_lossy(GetParam().encoded), GetParam().decoded); }
+TEST_P(PercentDecodeLossy, Decodes) {
+    EXPECT_EQ(percent_decode_lossy(GetParam().encoded), GetParam().decoded);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, PercentDecodeLossy,
                          ::testing::Values(DecodeCase{"", ""}, DecodeCase{"/plain/path", "/plain/path"},
@@ -123,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PercentDecodeLossy,
                                            DecodeCase{"%E2%82", "\xEF\xBF\xBD"},
                                            DecodeCase{"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                                            DecodeCase{"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                                           DecodeCase{"raw\xFF" "byte", "raw\xEF\xBF\xBD" "byte"},
+                                           DecodeCase{"raw\xFF"
+                                                      "byte",
+                                                      "raw\xEF\xBF\xBD"
+                                                      "byte"},
                                            DecodeCase{"100%", "100%"}, DecodeCase{"%4", "%4"},
                                            DecodeCase{"%zz%4g", "%zz%4g"}, DecodeCase{"%%41", "%A"},
                                            DecodeCase{"%00", std::string_view("\0", 1)}));

@@ -34,6 +34,8 @@ private:
     AssetTable table_;
 };
 
-inline std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string as_text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace shell::testing

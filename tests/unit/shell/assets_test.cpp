@@ -26,7 +26,7 @@ TEST_F(AssetTableTest, LookupIsExactAndCaseSensitive) {
         {"/main.js", "lower"},
         {"/Main.js", "upper"},
         {"/MAIN.JS", std::nullopt},
-        {"main.js", std::nullopt},   // the leading "/" is part of the key
+        {"main.js", std::nullopt},    // the leading "/" is part of the key
         {"/main.js/", std::nullopt},  // no normalisation at this level
         {"/viewer/index.html", "<!doctype html>viewer"},
         {"/viewer", std::nullopt},

@@ -7,7 +7,9 @@
 namespace shell {
 namespace {
 
-Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes text_bytes(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes random_bytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -28,7 +30,9 @@ struct RoundTripCase {
     Bytes data;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrotliRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -46,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BrotliRoundTrip,
                          ::testing::Values(RoundTripCase{"empty", {}}, RoundTripCase{"one_byte", {0x2A}},
                                            RoundTripCase{"html", text_bytes("<!doctype html><p>hola</p>")},
                                            RoundTripCase{"random_300k", random_bytes(300'000, 1)},
-                                           RoundTripCase{"repetitive_1m", repeated("function f(){}\n", 70'000)}),
+                                           RoundTripCase{"repetitive_1m",
+                                                         repeated("function f(){}\n", 70'000)}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BrotliWindowBits, HeaderAnnouncesEveryWindowTheEncoderIsAskedFor) {

@@ -26,14 +26,16 @@ TEST(ContextConfigReading, ReadsEverySettingOfTheFixture) {
     EXPECT_EQ(config->external_binaries, (std::vector<std::string>{"bin/helper"}));
     ASSERT_EQ(config->facilities.size(), 1u);
     EXPECT_EQ(config->facilities[0].name, "updater");
-    EXPECT_EQ(config->facilities[0].json,
-              R"({"endpoints":["https://updates.example.org/latest.json"],"pubkey":"a2V5","windows":{"installMode":"passive"}})");
+    EXPECT_EQ(
+        config->facilities[0].json,
+        R"({"endpoints":["https://updates.example.org/latest.json"],"pubkey":"a2V5","windows":{"installMode":"passive"}})");
     EXPECT_EQ(config->resolve("icons/icon.ico"), (base / "icons/icon.ico").lexically_normal());
 }
 
 TEST(ContextConfigReading, FrontendDirIsRelativeToTheDocumentsFolder) {
     const auto config = parse_config(
-        R"({"productName":"P","version":"0.5.9","identifier":"i","build":{"frontendDir":"../src"}})", "/work/app/host");
+        R"({"productName":"P","version":"0.5.9","identifier":"i","build":{"frontendDir":"../src"}})",
+        "/work/app/host");
     ASSERT_TRUE(config.has_value()) << config.error().message;
     EXPECT_EQ(config->frontend_dir, std::filesystem::path("/work/app/src"));
 }
@@ -47,15 +49,18 @@ TEST(ContextConfigReading, RejectsBrokenDocumentsNamingTheProblem) {
     const Case cases[] = {
         {"malformed", R"({"productName": "P",)", "malformed JSON"},
         {"not_an_object", R"(["P"])", "must be a JSON object"},
-        {"no_version", R"({"productName":"P","identifier":"i","build":{"frontendDir":"f"}})", "/version is required"},
-        {"version_not_semver", R"({"productName":"P","version":"1.0","identifier":"i","build":{"frontendDir":"f"}})",
+        {"no_version", R"({"productName":"P","identifier":"i","build":{"frontendDir":"f"}})",
+         "/version is required"},
+        {"version_not_semver",
+         R"({"productName":"P","version":"1.0","identifier":"i","build":{"frontendDir":"f"}})",
          "not a semantic version"},
         {"version_leading_zero",
          R"({"productName":"P","version":"1.02.0","identifier":"i","build":{"frontendDir":"f"}})",
          "not a semantic version"},
         {"version_number", R"({"productName":"P","version":1,"identifier":"i","build":{"frontendDir":"f"}})",
          "/version must be a string"},
-        {"no_frontend", R"({"productName":"P","version":"1.0.0","identifier":"i"})", "/build/frontendDir is required"},
+        {"no_frontend", R"({"productName":"P","version":"1.0.0","identifier":"i"})",
+         "/build/frontendDir is required"},
         {"bridge_not_bool",
          R"({"productName":"P","version":"1.0.0","identifier":"i","build":{"frontendDir":"f"},"app":{"globalBridge":"yes"}})",
          "/app/globalBridge must be true or false"},

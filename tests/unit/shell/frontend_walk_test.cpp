@@ -30,8 +30,17 @@ TEST_F(FrontendWalk, SortsByNamePerDirectoryAndRecursesWhereADirectorySorts) {
     // "a" sorts before "a-b.css" and "a.js", so its whole subtree comes first; upper case sorts
     // before lower case and non-ASCII after ASCII, byte-wise.
     const std::vector<std::string> expected = {
-        "/B.txt",   "/a/b/c.txt", "/a/z.js",    "/a-b.css",        "/a.js",           "/assets/logo.png",
-        "/index.html", "/main.js", "/z/y.txt", "/z/\xC3\xA9.txt", "/\xC3\xA9t\xC3\xA9.txt",
+        "/B.txt",
+        "/a/b/c.txt",
+        "/a/z.js",
+        "/a-b.css",
+        "/a.js",
+        "/assets/logo.png",
+        "/index.html",
+        "/main.js",
+        "/z/y.txt",
+        "/z/\xC3\xA9.txt",
+        "/\xC3\xA9t\xC3\xA9.txt",
     };
     EXPECT_EQ(keys_of(*files), expected);
     for (const auto& f : *files) EXPECT_EQ(f.source, root() / f.key.substr(1)) << f.key;
@@ -56,8 +65,14 @@ TEST_F(FrontendWalk, OverlaysAreMergedAsIfTheyWereInTheTree) {
     const auto files = walk_frontend(root(), overlays);
     ASSERT_TRUE(files.has_value()) << files.error().message;
     const std::vector<std::string> expected = {
-        "/deep/tools/readme.md", "/index.html",       "/main.js",  "/viewer/assets/viewer.js",
-        "/viewer/index.html",    "/viewer/wasm/web-ifc.wasm", "/viewer.txt", "/zeta.js",
+        "/deep/tools/readme.md",
+        "/index.html",
+        "/main.js",
+        "/viewer/assets/viewer.js",
+        "/viewer/index.html",
+        "/viewer/wasm/web-ifc.wasm",
+        "/viewer.txt",
+        "/zeta.js",
     };
     EXPECT_EQ(keys_of(*files), expected);
     EXPECT_EQ(files->at(4).source, viewer() / "index.html");
@@ -88,7 +103,8 @@ TEST_F(FrontendWalk, FailsOnConflictsAndMissingDirectories) {
     for (const auto& c : cases) {
         const auto files = walk_frontend(c.root, c.overlays);
         ASSERT_FALSE(files.has_value()) << c.name;
-        EXPECT_NE(files.error().message.find(c.error_part), std::string::npos) << c.name << ": " << files.error().message;
+        EXPECT_NE(files.error().message.find(c.error_part), std::string::npos)
+            << c.name << ": " << files.error().message;
     }
 }
 

@@ -65,7 +65,8 @@ Bytes encode_dib(std::uint32_t w, std::uint32_t h, const Pixels& rgba, const std
     for (std::uint32_t row = h; row-- > 0;) {
         Bytes line(stride);
         for (std::uint32_t x = 0; x < w; ++x)
-            if (transparent.at(row * w + x)) line[x / 8] = static_cast<std::uint8_t>(line[x / 8] | (0x80 >> (x % 8)));
+            if (transparent.at(row * w + x))
+                line[x / 8] = static_cast<std::uint8_t>(line[x / 8] | (0x80 >> (x % 8)));
         b.insert(b.end(), line.begin(), line.end());
     }
     return b;
@@ -101,7 +102,9 @@ struct DecodeCase {
     Pixels rgba;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IcoDecode : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -124,23 +127,28 @@ DecodeCase masked_dib_case() {
         transparent[i] = i % 3 == 0;
         expected[i * 4 + 3] = transparent[i] ? 0 : 255;
     }
-    return {"dib_alpha_from_mask", encode_ico({{32, 32, encode_dib(32, 32, px, transparent)}}), 32, 32, expected};
+    return {"dib_alpha_from_mask", encode_ico({{32, 32, encode_dib(32, 32, px, transparent)}}), 32, 32,
+            expected};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IcoDecode,
     ::testing::Values(
-        DecodeCase{"png_32", encode_ico({{32, 32, encode_png(32, 32, pattern(32, 32))}}), 32, 32, pattern(32, 32)},
-        DecodeCase{"png_first_of_two", encode_ico({{16, 16, encode_png(16, 16, pattern(16, 16))},
-                                                   {32, 32, encode_png(32, 32, pattern(32, 32))}}),
-                   16, 16, pattern(16, 16)},
-        DecodeCase{"png_256_as_zero_in_directory", encode_ico({{0, 0, encode_png(256, 256, pattern(256, 256))}}), 256,
-                   256, pattern(256, 256)},
-        DecodeCase{"dib_32_with_alpha",
-                   encode_ico({{32, 32, encode_dib(32, 32, pattern(32, 32), std::vector<bool>(32 * 32))}}), 32, 32,
+        DecodeCase{"png_32", encode_ico({{32, 32, encode_png(32, 32, pattern(32, 32))}}), 32, 32,
                    pattern(32, 32)},
-        DecodeCase{"dib_odd_width", encode_ico({{5, 3, encode_dib(5, 3, pattern(5, 3), std::vector<bool>(15))}}), 5,
-                   3, pattern(5, 3)},
+        DecodeCase{"png_first_of_two",
+                   encode_ico({{16, 16, encode_png(16, 16, pattern(16, 16))},
+                               {32, 32, encode_png(32, 32, pattern(32, 32))}}),
+                   16, 16, pattern(16, 16)},
+        DecodeCase{"png_256_as_zero_in_directory",
+                   encode_ico({{0, 0, encode_png(256, 256, pattern(256, 256))}}), 256, 256,
+                   pattern(256, 256)},
+        DecodeCase{"dib_32_with_alpha",
+                   encode_ico({{32, 32, encode_dib(32, 32, pattern(32, 32), std::vector<bool>(32 * 32))}}),
+                   32, 32, pattern(32, 32)},
+        DecodeCase{"dib_odd_width",
+                   encode_ico({{5, 3, encode_dib(5, 3, pattern(5, 3), std::vector<bool>(15))}}), 5, 3,
+                   pattern(5, 3)},
         masked_dib_case()),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -150,7 +158,9 @@ struct RejectCase {
     std::string_view message_part;
 };
 
-void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Bytes with_byte(Bytes b, std::size_t at, std::uint8_t value) {
     b.at(at) = value;
@@ -171,18 +181,21 @@ const Bytes kGoodDib = encode_dib(4, 4, pattern(4, 4), std::vector<bool>(16));
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IcoReject,
-    ::testing::Values(RejectCase{"empty", {}, "truncated"},
-                      RejectCase{"cursor_file", encode_ico({{4, 4, kGoodDib}}, 2), "not an icon"},
-                      RejectCase{"no_images", with_byte(kGoodPngIco, 4, 0), "no image"},
-                      RejectCase{"offset_past_end", with_byte(kGoodPngIco, 6 + 15, 0x7f), "outside the file"},
-                      RejectCase{"size_past_end", with_byte(kGoodPngIco, 6 + 11, 0x7f), "outside the file"},
-                      RejectCase{"dib_24_bit", encode_ico({{4, 4, encode_dib(4, 4, pattern(4, 4), std::vector<bool>(16), 24)}}),
-                                 "24-bit"},
-                      RejectCase{"dib_bitfields", encode_ico({{4, 4, encode_dib(4, 4, pattern(4, 4), std::vector<bool>(16), 32, 3)}}),
-                                 "only 32-bit uncompressed"},
-                      RejectCase{"dib_truncated", encode_ico({{4, 4, Bytes(kGoodDib.begin(), kGoodDib.begin() + 60)}}),
-                                 "truncated"},
-                      RejectCase{"png_corrupt", with_byte(kGoodPngIco, 6 + 16 + 20, 0xEE), "PNG"}),
+    ::testing::Values(
+        RejectCase{"empty", {}, "truncated"},
+        RejectCase{"cursor_file", encode_ico({{4, 4, kGoodDib}}, 2), "not an icon"},
+        RejectCase{"no_images", with_byte(kGoodPngIco, 4, 0), "no image"},
+        RejectCase{"offset_past_end", with_byte(kGoodPngIco, 6 + 15, 0x7f), "outside the file"},
+        RejectCase{"size_past_end", with_byte(kGoodPngIco, 6 + 11, 0x7f), "outside the file"},
+        RejectCase{"dib_24_bit",
+                   encode_ico({{4, 4, encode_dib(4, 4, pattern(4, 4), std::vector<bool>(16), 24)}}),
+                   "24-bit"},
+        RejectCase{"dib_bitfields",
+                   encode_ico({{4, 4, encode_dib(4, 4, pattern(4, 4), std::vector<bool>(16), 32, 3)}}),
+                   "only 32-bit uncompressed"},
+        RejectCase{"dib_truncated", encode_ico({{4, 4, Bytes(kGoodDib.begin(), kGoodDib.begin() + 60)}}),
+                   "truncated"},
+        RejectCase{"png_corrupt", with_byte(kGoodPngIco, 6 + 16 + 20, 0xEE), "PNG"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WindowIcon, CommittedFixtureIconIs32x32WithClearCorners) {
@@ -192,7 +205,7 @@ TEST(WindowIcon, CommittedFixtureIconIs32x32WithClearCorners) {
     ASSERT_TRUE(image.has_value()) << image.error().message;
     ASSERT_EQ(image->rgba.size(), 4096u);
     const auto pixel = [&](std::size_t x, std::size_t y) { return &image->rgba[(y * 32 + x) * 4]; };
-    EXPECT_EQ(pixel(0, 0)[3], 0);     // outside the circle
+    EXPECT_EQ(pixel(0, 0)[3], 0);      // outside the circle
     EXPECT_EQ(pixel(16, 16)[3], 255);  // inside it
     EXPECT_EQ(pixel(31, 16)[0], 255);  // red rises to the right
     EXPECT_EQ(pixel(16, 31)[1], 255);  // green rises downwards

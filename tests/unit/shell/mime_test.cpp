@@ -12,7 +12,9 @@ struct MimeCase {
     std::string_view mime;
 };
 
-void PrintTo(const MimeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MimeType : public ::testing::TestWithParam<MimeCase> {};
 
@@ -44,15 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         MimeCase{"truncated_png_signature", "/a.bin", "\x89PNG", "application/octet-stream"},
         MimeCase{"tag_without_terminator", "/a.txt", "<html", "text/plain"},
         // Extensions.
-        MimeCase{"html", "/a.html", "text", "text/html"},
-        MimeCase{"htm", "/a.htm", "text", "text/html"},
+        MimeCase{"html", "/a.html", "text", "text/html"}, MimeCase{"htm", "/a.htm", "text", "text/html"},
         MimeCase{"js", "/a.js", "let a;", "text/javascript"},
         MimeCase{"mjs", "/viewer/viewer.mjs", "export {};", "text/javascript"},
         MimeCase{"upper_case_extension", "/A.JS", "let a;", "text/javascript"},
-        MimeCase{"css", "/a.css", "p{}", "text/css"},
-        MimeCase{"json", "/a.json", "{}", "application/json"},
-        MimeCase{"png_by_name", "/a.png", "", "image/png"},
-        MimeCase{"jpg", "/a.jpg", "", "image/jpeg"},
+        MimeCase{"css", "/a.css", "p{}", "text/css"}, MimeCase{"json", "/a.json", "{}", "application/json"},
+        MimeCase{"png_by_name", "/a.png", "", "image/png"}, MimeCase{"jpg", "/a.jpg", "", "image/jpeg"},
         MimeCase{"woff2", "/f.woff2", "wOF2", "font/woff2"},
         MimeCase{"wasm_by_name", "/a.wasm", "", "application/wasm"},
         MimeCase{"ico", "/favicon.ico", "", "image/vnd.microsoft.icon"},

@@ -18,9 +18,10 @@ nlohmann::json read_json(const std::string& path) {
 shell::AccessTable resolve_product_table() {
     const std::string shell_dir = SHELL_SOURCE_DIR;
     std::vector<shell::PermissionSet> sets;
-    for (const char* file : {"/permissions/core.json", "/permissions/core-app.json", "/facilities/opener/permissions.json",
-                             "/facilities/dialog/permissions.json", "/facilities/process/permissions.json",
-                             "/facilities/child_process/permissions.json", "/facilities/updater/permissions.json"}) {
+    for (const char* file :
+         {"/permissions/core.json", "/permissions/core-app.json", "/facilities/opener/permissions.json",
+          "/facilities/dialog/permissions.json", "/facilities/process/permissions.json",
+          "/facilities/child_process/permissions.json", "/facilities/updater/permissions.json"}) {
         auto set = shell::PermissionSet::from_json(read_json(shell_dir + file));
         EXPECT_TRUE(set) << file << ": " << set.error().message;
         sets.push_back(std::move(*set));
@@ -43,11 +44,10 @@ TEST(ProductCapability, GrantsExactlyTheIntendedCommandsOncEachToWindowMainLocal
         EXPECT_TRUE(grants[0].webviews.empty()) << key;
     }
     const std::set<std::string> expected{
-        "core:app:name", "core:app:version", "core:app:identifier",
-        "opener:open_url", "opener:reveal_item",
-        "updater:check", "updater:download", "updater:install", "updater:download_and_install", "updater:close",
-        "process:restart",
-        "child-process:execute",
+        "core:app:name",    "core:app:version",   "core:app:identifier",
+        "opener:open_url",  "opener:reveal_item", "updater:check",
+        "updater:download", "updater:install",    "updater:download_and_install",
+        "updater:close",    "process:restart",    "child-process:execute",
     };
     EXPECT_EQ(granted, expected);
     EXPECT_TRUE(table.denied.empty());
@@ -56,13 +56,14 @@ TEST(ProductCapability, GrantsExactlyTheIntendedCommandsOncEachToWindowMainLocal
 TEST(ProductCapability, RefusesWhatItDoesNotGrantFromEveryPage) {
     const auto table = resolve_product_table();
     const shell::CallerInfo shell_page{"app://localhost", "main", "app://localhost/index.html", ""};
-    for (const char* command : {"dialog:message", "dialog:open", "dialog:save", "process:exit", "opener:open_path",
-                                "child-process:spawn", "child-process:kill", "child-process:stdin_write",
-                                "child-process:open"}) {
+    for (const char* command :
+         {"dialog:message", "dialog:open", "dialog:save", "process:exit", "opener:open_path",
+          "child-process:spawn", "child-process:kill", "child-process:stdin_write", "child-process:open"}) {
         std::string key = command;
         auto colon = key.find(':');
         EXPECT_FALSE(shell::check_access(table, key.substr(0, colon), key.substr(colon + 1), shell_page,
-                                         "app://localhost").allowed)
+                                         "app://localhost")
+                         .allowed)
             << command;
     }
 }
@@ -75,7 +76,8 @@ TEST(ProductCapability, ScopesTheSidecarAndTheOpener) {
     EXPECT_EQ(scope.allow, nlohmann::json::parse(R"([{"name": "binaries/ifc-sidecar", "sidecar": true}])"));
     EXPECT_TRUE(scope.deny.empty());
     EXPECT_EQ(table.global_scopes.at("opener").allow,
-              nlohmann::json::parse(R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
+              nlohmann::json::parse(
+                  R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
     EXPECT_EQ(table.global_scopes.size(), 1u);
 }
 
@@ -91,9 +93,10 @@ TEST(PermissionResolution, RejectsBrokenDefinitionsAndReferences) {
     EXPECT_TRUE(shell::resolve_capabilities({*set}, {cap("demo:loop-a")}));  // a cycle ends, granting run
     EXPECT_FALSE(shell::resolve_capabilities({*set}, {cap("demo:allow-walk")}));
     EXPECT_FALSE(shell::resolve_capabilities({*set}, {cap("other:default")}));
-    EXPECT_FALSE(shell::PermissionSet::from_json(
-        nlohmann::json::parse(R"({"name": "demo", "commands": ["run"], "permissions": {"x": {"allow": ["fly"]}}})")));
-    EXPECT_FALSE(shell::Capability::from_json(nlohmann::json::parse(R"({"identifier": "c", "permissions": []})")));
+    EXPECT_FALSE(shell::PermissionSet::from_json(nlohmann::json::parse(
+        R"({"name": "demo", "commands": ["run"], "permissions": {"x": {"allow": ["fly"]}}})")));
+    EXPECT_FALSE(
+        shell::Capability::from_json(nlohmann::json::parse(R"({"identifier": "c", "permissions": []})")));
 }
 
 }  // namespace

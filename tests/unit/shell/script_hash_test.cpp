@@ -39,9 +39,9 @@ TEST(ScriptHash, LineEndingsAreNormalisedOnlyForCrLf) {
         EXPECT_EQ(script_hash_source(bytes(c.text)), script_hash_source(bytes(c.same_as))) << c.text;
 
     const Case different[] = {
-        {"a\rb", "a\nb"},    // a lone CR stays
+        {"a\rb", "a\nb"},  // a lone CR stays
         {"a\rb", "ab"},
-        {"a\n\rb", "a\nb"},     // LF CR is not a line ending pair
+        {"a\n\rb", "a\nb"},    // LF CR is not a line ending pair
         {"a\r\r\nb", "a\nb"},  // only the CR directly before LF goes
     };
     for (const auto& c : different)

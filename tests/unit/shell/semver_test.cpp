@@ -14,7 +14,9 @@ struct ValidCase {
     std::vector<std::string> build;
 };
 
-void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const ValidCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class SemVerValid : public ::testing::TestWithParam<ValidCase> {};
 
@@ -32,24 +34,26 @@ TEST_P(SemVerValid, ParsesIntoPartsAndPrintsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SemVerValid,
-    ::testing::Values(ValidCase{"0.5.9", 0, 5, 9, {}, {}}, ValidCase{"0.0.0", 0, 0, 0, {}, {}},
-                      ValidCase{"10.20.30", 10, 20, 30, {}, {}},
-                      ValidCase{"1.0.0-alpha", 1, 0, 0, {"alpha"}, {}},
-                      ValidCase{"1.0.0-alpha.1", 1, 0, 0, {"alpha", "1"}, {}},
-                      ValidCase{"1.0.0-0.3.7", 1, 0, 0, {"0", "3", "7"}, {}},
-                      ValidCase{"1.0.0-x.7.z.92", 1, 0, 0, {"x", "7", "z", "92"}, {}},
-                      ValidCase{"1.0.0-x-y-z.--", 1, 0, 0, {"x-y-z", "--"}, {}},
-                      ValidCase{"1.0.0-alpha-a.b-c", 1, 0, 0, {"alpha-a", "b-c"}, {}},
-                      ValidCase{"1.0.0-0A.is.legal", 1, 0, 0, {"0A", "is", "legal"}, {}},
-                      ValidCase{"1.0.0+20130313144700", 1, 0, 0, {}, {"20130313144700"}},
-                      ValidCase{"1.0.0-beta+exp.sha.5114f85", 1, 0, 0, {"beta"}, {"exp", "sha", "5114f85"}},
-                      ValidCase{"1.0.0+21AF26D3----117B344092BD", 1, 0, 0, {}, {"21AF26D3----117B344092BD"}},
-                      ValidCase{"1.0.0+001", 1, 0, 0, {}, {"001"}},  // leading zeros are fine in build data
-                      ValidCase{"18446744073709551615.0.0", std::numeric_limits<std::uint64_t>::max(), 0, 0, {}, {}}));
+    ::testing::Values(
+        ValidCase{"0.5.9", 0, 5, 9, {}, {}}, ValidCase{"0.0.0", 0, 0, 0, {}, {}},
+        ValidCase{"10.20.30", 10, 20, 30, {}, {}}, ValidCase{"1.0.0-alpha", 1, 0, 0, {"alpha"}, {}},
+        ValidCase{"1.0.0-alpha.1", 1, 0, 0, {"alpha", "1"}, {}},
+        ValidCase{"1.0.0-0.3.7", 1, 0, 0, {"0", "3", "7"}, {}},
+        ValidCase{"1.0.0-x.7.z.92", 1, 0, 0, {"x", "7", "z", "92"}, {}},
+        ValidCase{"1.0.0-x-y-z.--", 1, 0, 0, {"x-y-z", "--"}, {}},
+        ValidCase{"1.0.0-alpha-a.b-c", 1, 0, 0, {"alpha-a", "b-c"}, {}},
+        ValidCase{"1.0.0-0A.is.legal", 1, 0, 0, {"0A", "is", "legal"}, {}},
+        ValidCase{"1.0.0+20130313144700", 1, 0, 0, {}, {"20130313144700"}},
+        ValidCase{"1.0.0-beta+exp.sha.5114f85", 1, 0, 0, {"beta"}, {"exp", "sha", "5114f85"}},
+        ValidCase{"1.0.0+21AF26D3----117B344092BD", 1, 0, 0, {}, {"21AF26D3----117B344092BD"}},
+        ValidCase{"1.0.0+001", 1, 0, 0, {}, {"001"}},  // leading zeros are fine in build data
+        ValidCase{"18446744073709551615.0.0", std::numeric_limits<std::uint64_t>::max(), 0, 0, {}, {}}));
 
 class SemVerInvalid : public ::testing::TestWithParam<std::string_view> {};
 
-TEST_P(SemVerInvalid, IsRejected) { EXPECT_FALSE(SemVer::parse(GetParam()).has_value()) << GetParam(); }
+TEST_P(SemVerInvalid, IsRejected) {
+    EXPECT_FALSE(SemVer::parse(GetParam()).has_value()) << GetParam();
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, SemVerInvalid,
                          ::testing::Values("", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.03", "v1.2.3",
@@ -61,9 +65,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SemVerInvalid,
 // Each version is strictly lower than the next (the chain from semver.org item 11, and more).
 TEST(SemVerOrder, AscendingChain) {
     const std::vector<std::string_view> chain = {
-        "0.5.9",         "0.5.10",      "0.6.0",      "1.0.0-0",      "1.0.0-2",       "1.0.0-10",
-        "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11",
-        "1.0.0-rc.1",    "1.0.0",       "1.0.1",      "1.1.0",        "2.0.0",         "10.0.0",
+        "0.5.9",       "0.5.10",        "0.6.0",
+        "1.0.0-0",     "1.0.0-2",       "1.0.0-10",
+        "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+        "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+        "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+        "1.1.0",       "2.0.0",         "10.0.0",
     };
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
         const auto lower = SemVer::parse(chain[i]);

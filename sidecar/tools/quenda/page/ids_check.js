@@ -46,8 +46,11 @@
 
   function failureMatches(failure, needle) {
     if (!needle) return true;
-    return [failure.globalId, failure.class, failure.name, failure.reason, failure.requirement]
-      .some((field) => String(field || "").toLowerCase().includes(needle));
+    return [failure.globalId, failure.class, failure.name, failure.reason, failure.requirement].some((field) =>
+      String(field || "")
+        .toLowerCase()
+        .includes(needle),
+    );
   }
 
   function render() {
@@ -69,8 +72,13 @@
         box.append(title);
         if (spec.description) box.append(element("p", "", spec.description));
         box.append(element("p", "muted", `Se aplica a ${spec.applicability} · especificación ${spec.cardinality}`));
-        box.append(element("p", "ids-counts",
-          `Aplicables: ${number.format(spec.applicable)} · cumplen: ${number.format(spec.passed)} · no cumplen: ${number.format(spec.failed)}`));
+        box.append(
+          element(
+            "p",
+            "ids-counts",
+            `Aplicables: ${number.format(spec.applicable)} · cumplen: ${number.format(spec.passed)} · no cumplen: ${number.format(spec.failed)}`,
+          ),
+        );
         if (spec.statusReason) box.append(element("p", "muted", spec.statusReason));
         if (failures.length > 0) {
           const table = element("table");
@@ -89,7 +97,13 @@
           table.append(body);
           box.append(table);
           if (spec.failuresTotal > spec.failures.length)
-            box.append(element("p", "muted", `… y ${number.format(spec.failuresTotal - spec.failures.length)} incumplimientos más (véase el JSON o el HTML).`));
+            box.append(
+              element(
+                "p",
+                "muted",
+                `… y ${number.format(spec.failuresTotal - spec.failures.length)} incumplimientos más (véase el JSON o el HTML).`,
+              ),
+            );
         }
         specsBox.append(box);
       }
@@ -126,7 +140,8 @@
     if (current) download(`${baseName()}.html`, new Blob([current.html], { type: "text/html;charset=utf-8" }));
   });
   document.getElementById("ids-download-json").addEventListener("click", () => {
-    if (current) download(`${baseName()}.json`, new Blob([JSON.stringify(current.report, null, 2)], { type: "application/json" }));
+    if (current)
+      download(`${baseName()}.json`, new Blob([JSON.stringify(current.report, null, 2)], { type: "application/json" }));
   });
   document.getElementById("ids-download-bcf").addEventListener("click", () => {
     if (!current || !current.bcf) return;
@@ -183,14 +198,17 @@
       });
       if (!final) throw new Error("El motor local no terminó la comprobación.");
       if (final.error) {
-        for (const problem of final.problems || []) problemList.append(element("li", "", `${problem.file}: ${problem.message}`));
+        for (const problem of final.problems || [])
+          problemList.append(element("li", "", `${problem.file}: ${problem.message}`));
         throw new Error(final.error);
       }
       showReport(final);
       const failed = final.report.summary.failed;
-      setStatus(failed === 0
-        ? `Comprobación de ${model.name} terminada: todas las especificaciones se cumplen.`
-        : `Comprobación de ${model.name} terminada: ${number.format(failed)} especificaciones no se cumplen.`);
+      setStatus(
+        failed === 0
+          ? `Comprobación de ${model.name} terminada: todas las especificaciones se cumplen.`
+          : `Comprobación de ${model.name} terminada: ${number.format(failed)} especificaciones no se cumplen.`,
+      );
     } catch (error) {
       setStatus(error instanceof Error ? error.message : "No se pudo comprobar el modelo.", true);
     } finally {

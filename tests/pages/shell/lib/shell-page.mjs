@@ -71,7 +71,10 @@ export class ShellBrowser {
     // A machine shared with builds can be slow to start pages; the cases wait on events anyway.
     context.setDefaultTimeout(90000);
     // No network exists beyond loopback; refusing at once spares the web-font request a lookup.
-    await context.route((url) => url.hostname !== "127.0.0.1", (route) => route.abort("internetdisconnected"));
+    await context.route(
+      (url) => url.hostname !== "127.0.0.1",
+      (route) => route.abort("internetdisconnected"),
+    );
     return new ShellBrowser(profile, context);
   }
 
@@ -113,13 +116,17 @@ export class ShellPage {
 
   async load() {
     await this.page.goto(this.server.url + "index.html");
-    await this.page.waitForFunction(() => document.getElementById("viewer-frame").contentDocument?.readyState === "complete");
+    await this.page.waitForFunction(
+      () => document.getElementById("viewer-frame").contentDocument?.readyState === "complete",
+    );
     await this.recordToolFrameAddresses();
   }
 
   async reload() {
     await this.page.reload();
-    await this.page.waitForFunction(() => document.getElementById("viewer-frame").contentDocument?.readyState === "complete");
+    await this.page.waitForFunction(
+      () => document.getElementById("viewer-frame").contentDocument?.readyState === "complete",
+    );
     await this.recordToolFrameAddresses();
   }
 
@@ -128,17 +135,29 @@ export class ShellPage {
     return this.page.evaluate(() => {
       window.__toolSrcLog = [];
       const frame = document.getElementById("tool-frame");
-      new MutationObserver(() => window.__toolSrcLog.push(frame.getAttribute("src")))
-        .observe(frame, { attributes: true, attributeFilter: ["src"] });
+      new MutationObserver(() => window.__toolSrcLog.push(frame.getAttribute("src"))).observe(frame, {
+        attributes: true,
+        attributeFilter: ["src"],
+      });
     });
   }
 
-  toolSrcLog() { return this.page.evaluate(() => window.__toolSrcLog.slice()); }
+  toolSrcLog() {
+    return this.page.evaluate(() => window.__toolSrcLog.slice());
+  }
 
-  entry(tool) { return this.page.locator(`.taskbar-item[data-tool="${tool}"]`); }
-  click(tool) { return this.entry(tool).click(); }
-  toggleSwitch() { return this.page.locator(".offline-toggle").click(); }
-  retry() { return this.page.locator("#offline-retry").click(); }
+  entry(tool) {
+    return this.page.locator(`.taskbar-item[data-tool="${tool}"]`);
+  }
+  click(tool) {
+    return this.entry(tool).click();
+  }
+  toggleSwitch() {
+    return this.page.locator(".offline-toggle").click();
+  }
+  retry() {
+    return this.page.locator("#offline-retry").click();
+  }
 
   // What the content area shows.
   state() {
@@ -146,7 +165,13 @@ export class ShellPage {
       const $ = (id) => document.getElementById(id);
       const hidden = (id) => $(id).classList.contains("is-hidden");
       return {
-        front: hidden("viewer-frame") ? (hidden("tool-frame") ? "none" : "tool") : (hidden("tool-frame") ? "viewer" : "both"),
+        front: hidden("viewer-frame")
+          ? hidden("tool-frame")
+            ? "none"
+            : "tool"
+          : hidden("tool-frame")
+            ? "viewer"
+            : "both",
         checking: !hidden("connection-checking"),
         notice: hidden("offline-notice") ? null : $("offline-notice-text").textContent,
         toolSrc: $("tool-frame").getAttribute("src"),
@@ -171,14 +196,17 @@ export class ShellPage {
     return this.state();
   }
 
-  storedPreference() { return this.page.evaluate(() => localStorage.getItem("forceOffline")); }
+  storedPreference() {
+    return this.page.evaluate(() => localStorage.getItem("forceOffline"));
+  }
 }
 
 // Resolves once `standIn` has seen `count` frame navigations.
 export async function navigated(standIn, count = 1, timeout = 30000) {
   const end = Date.now() + timeout;
   while (standIn.navigations().length < count) {
-    if (Date.now() > end) throw new Error(`${standIn.name}: ${standIn.navigations().length} of ${count} frame navigations`);
+    if (Date.now() > end)
+      throw new Error(`${standIn.name}: ${standIn.navigations().length} of ${count} frame navigations`);
     await new Promise((r) => setTimeout(r, 25));
   }
 }

@@ -27,10 +27,16 @@ export class StandIn {
     this.port = 0;
   }
 
-  get url() { return `http://127.0.0.1:${this.port}/`; }
+  get url() {
+    return `http://127.0.0.1:${this.port}/`;
+  }
 
-  probes() { return this.requests.filter((r) => r.dest === "empty"); }
-  navigations() { return this.requests.filter((r) => r.dest === "iframe"); }
+  probes() {
+    return this.requests.filter((r) => r.dest === "empty");
+  }
+  navigations() {
+    return this.requests.filter((r) => r.dest === "iframe");
+  }
 
   async setMode(mode) {
     if (!["up", "error", "slow", "down"].includes(mode)) throw new Error(`unknown mode ${mode}`);
@@ -53,7 +59,8 @@ export class StandIn {
 
   answer(request, response) {
     this.requests.push({ path: request.url, dest: request.headers["sec-fetch-dest"] ?? null, at: Date.now() });
-    const body = `<!DOCTYPE html><html lang="es"><head><meta charset="UTF-8"><title>${this.name}</title></head>` +
+    const body =
+      `<!DOCTYPE html><html lang="es"><head><meta charset="UTF-8"><title>${this.name}</title></head>` +
       `<body><p>${this.name}</p></body></html>`;
     const send = (status) => {
       if (response.destroyed) return;

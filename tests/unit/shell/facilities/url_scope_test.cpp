@@ -6,7 +6,8 @@ namespace {
 
 TEST(OpenerScope, OpensOnlyWebMailAndTelephoneAddresses) {
     shell::Scope scope;
-    scope.allow = nlohmann::json::parse(R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])");
+    scope.allow = nlohmann::json::parse(
+        R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])");
     struct Case {
         const char* url;
         bool allowed;
@@ -43,7 +44,8 @@ TEST(ChildProcessScope, ExecuteRunsOnlyTheScopedSidecar) {
                                             {"name": "binaries/helper", "sidecar": false}])");
     using shell::facilities::sidecar_allowed_by;
     EXPECT_EQ(sidecar_allowed_by(&scope, "binaries/ifc-sidecar"), "ifc-sidecar");
-    for (const char* program : {"binaries/helper", "ifc-sidecar", "/bin/sh", "binaries/ifc-sidecar ", "", "../binaries/ifc-sidecar"})
+    for (const char* program : {"binaries/helper", "ifc-sidecar", "/bin/sh", "binaries/ifc-sidecar ", "",
+                                "../binaries/ifc-sidecar"})
         EXPECT_EQ(sidecar_allowed_by(&scope, program), std::nullopt) << program;
     EXPECT_EQ(sidecar_allowed_by(nullptr, "binaries/ifc-sidecar"), std::nullopt);
     scope.deny = nlohmann::json::parse(R"([{"name": "binaries/ifc-sidecar"}])");

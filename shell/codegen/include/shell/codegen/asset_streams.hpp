@@ -31,7 +31,8 @@ struct StoredStream {
 
 // Results come back in the order of `files`; up to `jobs` files are compressed at once.
 // Stream files in `dir` that no file needs any more are removed.
-Result<std::vector<StoredStream>> store_streams(std::span<const FrontendFile> files, const std::filesystem::path& dir,
+Result<std::vector<StoredStream>> store_streams(std::span<const FrontendFile> files,
+                                                const std::filesystem::path& dir,
                                                 const CompressionPolicy& policy, unsigned jobs);
 
 }  // namespace shell::codegen

@@ -28,7 +28,8 @@ Result<Overlay> parse_overlay(std::string_view text);
 // Hidden entries (names starting with ".") are skipped. Fails on a missing directory, on a
 // name that is not UTF-8, and when two sources claim the same key or a key is both a file and
 // a directory.
-Result<std::vector<FrontendFile>> walk_frontend(const std::filesystem::path& root, std::span<const Overlay> overlays);
+Result<std::vector<FrontendFile>> walk_frontend(const std::filesystem::path& root,
+                                                std::span<const Overlay> overlays);
 
 // The walk order on keys: component by component, each compared byte-wise.
 bool walk_order_less(std::string_view a, std::string_view b);

@@ -43,8 +43,9 @@ Result<RgbaImage> load_window_icon(const ContextConfig& config);
 
 // Walks, checks, hashes and compresses; `stream_dir` receives the stream files.
 Result<ContextModel> build_context_model(ContextConfig config, std::span<const Overlay> overlays,
-                                         const std::filesystem::path& stream_dir, const CompressionPolicy& compression,
-                                         unsigned jobs, GeneratorReport& report);
+                                         const std::filesystem::path& stream_dir,
+                                         const CompressionPolicy& compression, unsigned jobs,
+                                         GeneratorReport& report);
 
 // Writes "<stem>_context.hpp", "<stem>_context.cpp" and "<stem>_assets/" into out_dir, leaving
 // files whose content did not change untouched.

@@ -84,7 +84,8 @@ TEST(ChildProcess, MissingProgramFailsToSpawnWithTheSystemReason) {
     EXPECT_EQ(spawned.error().message, "cannot start /nonexistent/ifc-sidecar: No such file or directory");
     auto plain = std::filesystem::temp_directory_path() / ("not-executable-" + std::to_string(::getpid()));
     { std::ofstream(plain) << "#!/bin/sh\n"; }
-    std::filesystem::permissions(plain, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(plain,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     auto not_executable = spawn({plain, {}});
     std::filesystem::remove(plain);
     ASSERT_FALSE(not_executable);
@@ -133,7 +134,8 @@ TEST(ChildProcess, ChildGetsOnlyItsThreeStandardStreams) {
 }
 
 TEST(ChildProcess, LongOutputArrivesWholeAndInOrder) {
-    auto spawned = spawn_ok({"/bin/sh", {"-c", "i=0; while [ $i -lt 3000 ]; do echo \"linea $i\"; i=$((i+1)); done"}});
+    auto spawned =
+        spawn_ok({"/bin/sh", {"-c", "i=0; while [ $i -lt 3000 ]; do echo \"linea $i\"; i=$((i+1)); done"}});
     auto lines = lines_of(drain(spawned.events), Kind::Stdout);
     ASSERT_EQ(lines.size(), 3000u);
     for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], "linea " + std::to_string(i) + "\n");

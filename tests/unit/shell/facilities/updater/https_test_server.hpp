@@ -21,7 +21,8 @@ public:
         static const TestPki pki;
         return pki;
     }
-    std::filesystem::path trusted_ca, server_cert, server_key, rogue_cert, rogue_key, misnamed_cert, misnamed_key;
+    std::filesystem::path trusted_ca, server_cert, server_key, rogue_cert, rogue_key, misnamed_cert,
+        misnamed_key;
 
 private:
     TestPki() {
@@ -38,18 +39,21 @@ private:
         ::setenv("CURL_CA_BUNDLE", trusted_ca.c_str(), 1);
     }
     static void make_ca(const std::filesystem::path& base) {
-        run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=Test-CA -keyout " +
+        run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=Test-CA "
+            "-keyout " +
             shell_quote(base.string() + ".key") + " -out " + shell_quote(base.string() + ".pem"));
     }
-    static void issue(const std::filesystem::path& ca, const std::filesystem::path& base, const std::string& san) {
+    static void issue(const std::filesystem::path& ca, const std::filesystem::path& base,
+                      const std::string& san) {
         const auto key = base.string() + ".key";
         const auto csr = base.string() + ".csr";
         const auto ext = base.string() + ".ext";
         std::ofstream(ext) << "subjectAltName=" << san << "\n";
-        run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=server -keyout '" + key +
-            "' -out '" + csr + "'");
-        run("openssl x509 -req -days 2 -in '" + csr + "' -CA " + shell_quote(ca.string() + ".pem") + " -CAkey " +
-            shell_quote(ca.string() + ".key") + " -CAcreateserial -extfile '" + ext + "' -out '" + base.string() + ".pem'");
+        run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=server -keyout '" +
+            key + "' -out '" + csr + "'");
+        run("openssl x509 -req -days 2 -in '" + csr + "' -CA " + shell_quote(ca.string() + ".pem") +
+            " -CAkey " + shell_quote(ca.string() + ".key") + " -CAcreateserial -extfile '" + ext +
+            "' -out '" + base.string() + ".pem'");
     }
     TempDir dir_;
 };
@@ -79,7 +83,9 @@ public:
         if (port_ <= 0) throw std::runtime_error("cannot bind the test server");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
     }
-    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int port() const { return port_; }
     std::vector<SeenRequest> seen() {
         std::lock_guard lock(mutex_);

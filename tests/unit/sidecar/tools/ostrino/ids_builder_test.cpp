@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace ifc_sidecar::ostrino {
 namespace {
@@ -34,7 +34,8 @@ XmllintResult validate(const std::string& xml) {
     auto file = std::filesystem::temp_directory_path() / ("ids-test-" + std::to_string(::getpid()) + ".ids");
     std::ofstream(file, std::ios::binary) << xml;
     std::string command = "XML_CATALOG_FILES='" IDS_XML_CATALOG "' xmllint --noout --nonet --schema '" IDS_XSD
-                          "' '" + file.string() + "' 2>&1";
+                          "' '" +
+                          file.string() + "' 2>&1";
     XmllintResult result{-1, {}};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
@@ -69,7 +70,8 @@ TEST(IdsBuilder, DocumentsValidateAgainstTheSchema) {
 
 TEST(IdsBuilder, WritesTheFormIntoOneSpecification) {
     std::string xml = build_ids(valid_form());
-    EXPECT_NE(xml.find("<specification name=\"Muros exteriores\" ifcVersion=\"IFC4\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<specification name=\"Muros exteriores\" ifcVersion=\"IFC4\">"), std::string::npos)
+        << xml;
     EXPECT_NE(xml.find("<simpleValue>IFCWALL</simpleValue>"), std::string::npos);
     EXPECT_NE(xml.find("<property dataType=\"IFCBOOLEAN\" cardinality=\"required\">"), std::string::npos);
     EXPECT_NE(xml.find("<simpleValue>Pset_WallCommon</simpleValue>"), std::string::npos);

@@ -33,8 +33,8 @@ TEST(Review, FixtureReportsUnnamedElementsAndDuplicateGlobalIds) {
     EXPECT_EQ(s.entity_count, 9u);
     EXPECT_EQ(count_of(s, "IFCWALL"), 2u);
     EXPECT_EQ(s.class_counts.front().first, "IFCWALL");  // most frequent first
-    EXPECT_EQ(s.element_count, 5u);                     // walls, door, slab, opening; not the space
-    ASSERT_EQ(s.unnamed_elements.size(), 3u);           // $, '' and blanks
+    EXPECT_EQ(s.element_count, 5u);                      // walls, door, slab, opening; not the space
+    ASSERT_EQ(s.unnamed_elements.size(), 3u);            // $, '' and blanks
     EXPECT_EQ(s.unnamed_elements[0].id, 11u);
     EXPECT_EQ(s.unnamed_elements[1].id, 12u);
     EXPECT_EQ(s.unnamed_elements[1].type, "IFCDOOR");
@@ -112,12 +112,18 @@ TEST(Review, SchemaFamilies) {
         std::optional<SchemaFamily> family;
     };
     const Case cases[] = {
-        {"IFC2X3", SchemaFamily::Ifc2x3}, {"ifc2x3", SchemaFamily::Ifc2x3}, {"IFC4", SchemaFamily::Ifc4},
-        {"IFC4X3_ADD2", SchemaFamily::Ifc4x3}, {"IFC4X3", SchemaFamily::Ifc4x3}, {"IFC4X", SchemaFamily::Ifc4x3},
-        {"IFC5", std::nullopt}, {"IFC40", std::nullopt}, {"", std::nullopt},
+        {"IFC2X3", SchemaFamily::Ifc2x3},
+        {"ifc2x3", SchemaFamily::Ifc2x3},
+        {"IFC4", SchemaFamily::Ifc4},
+        {"IFC4X3_ADD2", SchemaFamily::Ifc4x3},
+        {"IFC4X3", SchemaFamily::Ifc4x3},
+        {"IFC4X", SchemaFamily::Ifc4x3},
+        {"IFC5", std::nullopt},
+        {"IFC40", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(schema_family(c.declared), c.family) << c.declared;
-    EXPECT_TRUE(is_element(SchemaFamily::Ifc4x3, "IFCBEARING"));   // IFC4X3 only
+    EXPECT_TRUE(is_element(SchemaFamily::Ifc4x3, "IFCBEARING"));  // IFC4X3 only
     EXPECT_FALSE(is_element(SchemaFamily::Ifc2x3, "IFCBEARING"));
     EXPECT_FALSE(is_element(SchemaFamily::Ifc4, "IFCSPACE"));
     EXPECT_TRUE(is_root(SchemaFamily::Ifc4, "IFCSPACE"));

@@ -1,0 +1,43 @@
+// Lint rules for every script of the product and its tests: the pages' own scripts run in the
+// web view (classic scripts for the Shell page and the bridge members, modules for the viewer),
+// tests and benchmarks run in Node.
+import js from "@eslint/js";
+import globals from "globals";
+
+export default [
+  {
+    ignores: ["**/node_modules/**", "**/build*/**", "src/viewer/**", "tests/**/fixtures/**", "viewer/dist/**"],
+  },
+  js.configs.recommended,
+  {
+    files: ["src/**/*.js", "shell/**/*.js", "sidecar/**/*.js"],
+    languageOptions: { sourceType: "script", globals: { ...globals.browser } },
+  },
+  {
+    files: ["viewer/src/**/*.js"],
+    // __KIT_VERSIONS__ is filled in by the viewer's build.
+    languageOptions: { sourceType: "module", globals: { ...globals.browser, __KIT_VERSIONS__: "readonly" } },
+  },
+  {
+    files: ["viewer/src/*worker*.js"],
+    languageOptions: { globals: { ...globals.worker } },
+  },
+  {
+    files: ["**/*.mjs", "viewer/vite.config.js", "eslint.config.js"],
+    languageOptions: { sourceType: "module", globals: { ...globals.node } },
+  },
+  {
+    // Tests and benchmarks hand functions to the page under test, which run there.
+    files: ["tests/**/*.mjs", "bench/**/*.mjs"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+  {
+    rules: {
+      "no-unused-vars": ["error", { argsIgnorePattern: "^_", caughtErrors: "none", ignoreRestSiblings: true }],
+      eqeqeq: ["error", "smart"],
+      "no-var": "error",
+      "prefer-const": "error",
+      "no-empty": ["error", { allowEmptyCatch: true }],
+    },
+  },
+];
