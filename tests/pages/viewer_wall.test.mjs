@@ -60,14 +60,12 @@ after(async () => {
   if (spare) rmSync(spare, { recursive: true, force: true });
 });
 
-// Presses and releases, waits until the panel has been rewritten, and returns it with the time it took.
+// Presses and releases, waits until the panel has been rewritten, and returns it.
 async function pickAt(at, dx = 0, dy = 0) {
   const writes = await viewer.panelWrites();
-  const start = Date.now();
   await viewer.press(at, dx, dy);
   await viewer.page.waitForFunction((w) => window.__panelWrites > w, writes, { timeout: 60000 });
-  const panel = await viewer.panel();
-  return { panel, ms: Date.now() - start };
+  return { panel: await viewer.panel() };
 }
 
 // The colour at a point once `wanted` holds for it, or the last one seen after `timeout`: the
@@ -79,11 +77,16 @@ async function colourAt(at, wanted, timeout = 10000) {
   return colour;
 }
 
-// Presses and releases, then checks over a time well beyond a pick's that the panel was not touched.
-async function assertNoPick(at, dx, dy, waitMs) {
+// Presses and releases, waits until the viewer has dealt with the release and every pick it
+// started, then checks that the panel was not touched. `asks` says whether the release is a click
+// (which asks for a pick that must find nothing) or a drag (which asks for none).
+async function assertNoPick(at, dx, dy, { asks }) {
+  const before = await viewer.pickProgress();
   const writes = await viewer.panelWrites();
   await viewer.press(at, dx, dy);
-  await viewer.page.waitForTimeout(waitMs);
+  await viewer.picksDone(before.releases + 1);
+  const after = await viewer.pickProgress();
+  assert.equal(after.asked - before.asked, asks ? 1 : 0, `picks asked for by a release ${dx},${dy} px from the press`);
   assert.equal(await viewer.panelWrites(), writes, `a release ${dx},${dy} px from the press must not pick`);
 }
 
@@ -91,7 +94,6 @@ test("the viewer loads and picks offline", async (t) => {
   const centre = await viewer.centre();
   const box = await viewer.area();
   const emptySpot = { x: box.x + 15, y: box.y + 15 };
-  let pickMs = 0;
 
   await t.test("layout at start", async () => {
     assert.equal(await viewer.status(), "");
@@ -104,7 +106,7 @@ test("the viewer loads and picks offline", async (t) => {
   });
 
   await t.test("a click before any model changes nothing", async () => {
-    await assertNoPick(centre, 0, 0, 1000);
+    await assertNoPick(centre, 0, 0, { asks: true });
   });
 
   await t.test("loading shows the processing text, then the loaded text", async () => {
@@ -114,8 +116,7 @@ test("the viewer loads and picks offline", async (t) => {
   });
 
   await t.test("a click on the wall highlights it and lists its data", async () => {
-    const { panel, ms } = await pickAt(centre);
-    pickMs = ms;
+    const { panel } = await pickAt(centre);
     assert.deepEqual(panel, WALL_PANEL);
     const colour = await colourAt(centre, isHighlightBlue);
     assert.ok(isHighlightBlue(colour), `the wall is drawn in the highlight colour, saw ${colour}`);
@@ -129,25 +130,24 @@ test("the viewer loads and picks offline", async (t) => {
   });
 
   await t.test("a drag does not pick; 4 px apart is still a click", async () => {
-    const settle = Math.max(1500, 3 * pickMs);
-    await assertNoPick(centre, 3, 3, settle);
-    await assertNoPick(centre, 40, 0, settle);
+    await assertNoPick(centre, 3, 3, { asks: false });
+    await assertNoPick(centre, 40, 0, { asks: false });
     assert.deepEqual(await viewer.panel(), PROMPT_PANEL);
     const { panel } = await pickAt(centre, 4, 0);
     assert.equal(panel.title, "Muro de prueba");
   });
 
   await t.test("of two overlapping picks the later one decides panel and highlight", async () => {
-    const settle = Math.max(1500, 3 * pickMs);
+    let { releases } = await viewer.pickProgress();
     await viewer.press(centre);
     await viewer.press(emptySpot);
-    await viewer.page.waitForTimeout(settle);
+    await viewer.picksDone((releases += 2));
     assert.deepEqual(await viewer.panel(), PROMPT_PANEL);
     assert.ok(!isHighlightBlue(await viewer.pixel(centre)), "no highlight is left behind");
 
     await viewer.press(emptySpot);
     await viewer.press(centre);
-    await viewer.page.waitForTimeout(settle);
+    await viewer.picksDone(releases + 2);
     assert.deepEqual(await viewer.panel(), WALL_PANEL);
     assert.ok(isHighlightBlue(await viewer.pixel(centre)), "the later pick's element is highlighted");
   });

@@ -41,6 +41,16 @@ export function enablePicking({
   // step: only the latest pick writes the panel or leaves a highlight behind.
   let latest = 0;
   let chain = Promise.resolve();
+  // How far the picking has got, on the 3D area's data attributes, for whoever must know that a
+  // click has been dealt with even when it changed nothing: releases handled, picks asked for,
+  // picks finished (overtaken ones included).
+  const progress = { releases: 0, asked: 0, settled: 0 };
+  const publish = () => {
+    container.dataset.pickReleases = String(progress.releases);
+    container.dataset.picksAsked = String(progress.asked);
+    container.dataset.picksSettled = String(progress.settled);
+  };
+  publish();
 
   async function nearestHit(x, y) {
     const camera = world.camera.three;
@@ -94,7 +104,15 @@ export function enablePicking({
   function enqueue(step) {
     const ticket = ++latest;
     const stale = () => ticket !== latest;
-    chain = chain.then(() => step(ticket, stale)).catch((error) => console.error(error));
+    progress.asked += 1;
+    publish();
+    chain = chain
+      .then(() => step(ticket, stale))
+      .catch((error) => console.error(error))
+      .finally(() => {
+        progress.settled += 1;
+        publish();
+      });
     return chain;
   }
 
@@ -106,9 +124,13 @@ export function enablePicking({
     const dx = event.clientX - pressedAt.x;
     const dy = event.clientY - pressedAt.y;
     pressedAt = null;
-    if (Math.hypot(dx, dy) > CLICK_TOLERANCE_PX) return;
-    const { clientX, clientY } = event;
-    enqueue((ticket) => pick(clientX, clientY, ticket));
+    const isClick = Math.hypot(dx, dy) <= CLICK_TOLERANCE_PX;
+    if (isClick) {
+      const { clientX, clientY } = event;
+      enqueue((ticket) => pick(clientX, clientY, ticket));
+    }
+    progress.releases += 1;
+    publish();
   });
 
   return {

@@ -141,6 +141,26 @@ export class ViewerPage {
     });
   }
 
+  // The picking's progress: releases handled, picks asked for, picks finished.
+  pickProgress() {
+    return this.page.evaluate(() => {
+      const { pickReleases, picksAsked, picksSettled } = document.getElementById("viewer-container").dataset;
+      return { releases: Number(pickReleases), asked: Number(picksAsked), settled: Number(picksSettled) };
+    });
+  }
+
+  // Waits until the viewer has handled `releases` releases in all and finished every pick asked for.
+  picksDone(releases) {
+    return this.page.waitForFunction(
+      (n) => {
+        const { pickReleases, picksAsked, picksSettled } = document.getElementById("viewer-container").dataset;
+        return Number(pickReleases) >= n && picksAsked === picksSettled;
+      },
+      releases,
+      { timeout: 60000 },
+    );
+  }
+
   panelWrites() {
     return this.page.evaluate(() => window.__panelWrites);
   }
