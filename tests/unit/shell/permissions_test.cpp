@@ -21,7 +21,8 @@ shell::AccessTable resolve_product_table() {
     for (const char* file :
          {"/permissions/core.json", "/permissions/core-app.json", "/facilities/opener/permissions.json",
           "/facilities/dialog/permissions.json", "/facilities/process/permissions.json",
-          "/facilities/child_process/permissions.json", "/facilities/updater/permissions.json"}) {
+          "/facilities/child_process/permissions.json", "/facilities/updater/permissions.json",
+          "/facilities/blob_cache/permissions.json"}) {
         auto set = shell::PermissionSet::from_json(read_json(shell_dir + file));
         EXPECT_TRUE(set) << file << ": " << set.error().message;
         sets.push_back(std::move(*set));
@@ -48,6 +49,7 @@ TEST(ProductCapability, GrantsExactlyTheIntendedCommandsOncEachToWindowMainLocal
         "opener:open_url",  "opener:reveal_item", "updater:check",
         "updater:download", "updater:install",    "updater:download_and_install",
         "updater:close",    "process:restart",    "child-process:execute",
+        "blob-cache:get",   "blob-cache:put",     "blob-cache:clear",
     };
     EXPECT_EQ(granted, expected);
     EXPECT_TRUE(table.denied.empty());
