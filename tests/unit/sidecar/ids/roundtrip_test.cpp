@@ -8,24 +8,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "ids/checker.hpp"
 #include "ids/document.hpp"
 #include "ids/document_json.hpp"
 #include "ids/writer.hpp"
+#include "suite_cases.hpp"
 
 namespace ifc_sidecar::ids {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing_support::case_name;
+using testing_support::slurp;
+using testing_support::SuiteCase;
 
 // libxml2's validator (xmllint) against the published schema file, not the engine's embedded
 // copy; the schema's W3C imports resolve offline through the build's catalogue.
@@ -56,22 +53,17 @@ std::vector<std::string> verdicts(const CheckReport& report) {
 
 // The invalid- documents are refused by the reader (the suite test shows it), so only pass- and
 // fail- cases have a document to write back.
-std::vector<std::string> valid_cases() {
-    std::vector<std::string> cases;
-    for (const auto& entry : fs::recursive_directory_iterator(IDS_TESTCASES_DIR)) {
-        std::string stem = entry.path().stem().string();
-        if (entry.path().extension() == ".ids" && !stem.starts_with("invalid-"))
-            cases.push_back(entry.path().parent_path().filename().string() + "/" + stem);
-    }
-    std::sort(cases.begin(), cases.end());
+std::vector<SuiteCase> valid_cases() {
+    auto cases = testing_support::suite_cases();
+    std::erase_if(cases, [](const SuiteCase& c) { return c.stem.starts_with("invalid-"); });
     return cases;
 }
 
-class IdsRoundTrip : public testing::TestWithParam<std::string> {};
+class IdsRoundTrip : public testing::TestWithParam<SuiteCase> {};
 
 TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
-    fs::path base = fs::path(IDS_TESTCASES_DIR) / GetParam();
-    auto original = read_ids(slurp(base.string() + ".ids"));
+    const std::string base = GetParam().base();
+    auto original = read_ids(slurp(base + ".ids"));
     ASSERT_TRUE(original.valid()) << original.problems.front().en;
 
     // Through the text of the JSON form, as the page sends it.
@@ -86,20 +78,13 @@ TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
     ASSERT_TRUE(reread.valid()) << reread.problems.front().en << "\n" << written;
     EXPECT_EQ(to_json(*reread.document), form) << written;
 
-    auto model = ifc::Model::read(slurp(base.string() + ".ifc"));
+    auto model = ifc::Model::read(slurp(base + ".ifc"));
     ifc::Relations relations(model);
     auto before = check(relations, *original.document);
     auto after = check(relations, *reread.document);
     EXPECT_EQ(verdicts(after), verdicts(before));
-    bool pass_case = base.filename().string().starts_with("pass-");
+    bool pass_case = GetParam().stem.starts_with("pass-");
     EXPECT_EQ(after.all_passed(), pass_case);
-}
-
-std::string case_name(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildingSmart, IdsRoundTrip, testing::ValuesIn(valid_cases()), case_name);

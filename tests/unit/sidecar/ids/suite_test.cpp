@@ -2,51 +2,25 @@
 // specification, fail- cases must fail at least one, invalid- documents must be refused.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "ids/checker.hpp"
 #include "ids/document.hpp"
+#include "suite_cases.hpp"
 
 namespace ifc_sidecar::ids {
 namespace {
 
-namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-struct SuiteCase {
-    std::string folder;
-    std::string stem;  // pass-..., fail-..., invalid-...
-};
-
-void PrintTo(const SuiteCase& c, std::ostream* out) {
-    *out << c.folder << "/" << c.stem;
-}
-
-std::vector<SuiteCase> all_cases() {
-    std::vector<SuiteCase> cases;
-    for (const auto& entry : fs::recursive_directory_iterator(IDS_TESTCASES_DIR))
-        if (entry.path().extension() == ".ids")
-            cases.push_back({entry.path().parent_path().filename().string(), entry.path().stem().string()});
-    std::sort(cases.begin(), cases.end(), [](const SuiteCase& a, const SuiteCase& b) {
-        return std::tie(a.folder, a.stem) < std::tie(b.folder, b.stem);
-    });
-    return cases;
-}
+using testing_support::case_name;
+using testing_support::slurp;
+using testing_support::suite_cases;
+using testing_support::SuiteCase;
 
 class IdsSuite : public testing::TestWithParam<SuiteCase> {};
 
 TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
     const auto& c = GetParam();
-    fs::path base = fs::path(IDS_TESTCASES_DIR) / c.folder / c.stem;
-    auto document = read_ids(slurp(base.string() + ".ids"));
+    const std::string base = c.base();
+    auto document = read_ids(slurp(base + ".ids"));
     std::string problems;
     for (const auto& p : document.problems) problems += p.en + "\n";
     if (c.stem.starts_with("invalid-")) {
@@ -54,7 +28,7 @@ TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
         return;
     }
     ASSERT_TRUE(document.valid()) << problems;
-    auto model = ifc::Model::read(slurp(base.string() + ".ifc"));
+    auto model = ifc::Model::read(slurp(base + ".ifc"));
     ifc::Relations relations(model);
     auto report = check(relations, *document.document);
     std::string detail;
@@ -70,14 +44,7 @@ TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
         EXPECT_FALSE(report.all_passed()) << detail;
 }
 
-std::string case_name(const testing::TestParamInfo<SuiteCase>& info) {
-    std::string name = info.param.folder + "_" + info.param.stem;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(BuildingSmart, IdsSuite, testing::ValuesIn(all_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(BuildingSmart, IdsSuite, testing::ValuesIn(suite_cases()), case_name);
 
 }  // namespace
 }  // namespace ifc_sidecar::ids
