@@ -9,7 +9,6 @@
 namespace ifc_sidecar::ids {
 namespace {
 
-
 using testing_support::case_name;
 using testing_support::slurp;
 using testing_support::suite_cases;
