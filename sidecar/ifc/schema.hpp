@@ -88,6 +88,7 @@ public:
     // Follows named types to what the value holds; aggregates report Aggregate.
     ValueCategory category(const TypeRef& ref) const;
     const std::vector<std::unique_ptr<EntityDef>>& entities() const { return entities_; }
+    const std::vector<std::unique_ptr<TypeDef>>& types() const { return types_; }
 
 private:
     std::string name_;

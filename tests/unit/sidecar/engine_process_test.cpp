@@ -236,23 +236,22 @@ TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
 TEST(EngineProcess, OstrinoAnswersTheDocumentAsAnAttachment) {
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
-    httplib::Params form{{"title", "Muros & <fachadas>"},
-                         {"ifcVersion", "IFC4"},
-                         {"entity", "IfcWall"},
-                         {"propertySet", "Pset_WallCommon"},
-                         {"property", "IsExternal"}};
-    auto answer = client.Post("/ostrino/ids", form);
+    const nlohmann::json form = {
+        {"info", {{"title", "Muros & <fachadas>"}}},
+        {"specifications",
+         {{{"name", "Muros"},
+           {"ifcVersions", {"IFC4"}},
+           {"applicability", {{{"facet", "entity"}, {"name", {{"simpleValue", "IFCWALL"}}}}}},
+           {"requirements",
+            {{{"facet", "property"},
+              {"propertySet", {{"simpleValue", "Pset_WallCommon"}}},
+              {"baseName", {{"simpleValue", "IsExternal"}}}}}}}}}};
+    auto answer = client.Post("/ostrino/api/write", form.dump(), "application/json");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->status, 200) << answer->body;
     EXPECT_EQ(answer->get_header_value("Content-Disposition"), "attachment; filename=\"especificacion.ids\"");
     EXPECT_NE(answer->body.find("<title>Muros &amp; &lt;fachadas&gt;</title>"), std::string::npos)
         << answer->body;
-
-    form.erase("entity");
-    auto refused = client.Post("/ostrino/ids", form);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 400);
-    EXPECT_EQ(refused->body, "Falta el campo «Entidad».");
 }
 
 TEST(EngineProcess, AnswersOnlyRequestsForItselfFromItsOwnPages) {
@@ -260,14 +259,14 @@ TEST(EngineProcess, AnswersOnlyRequestsForItselfFromItsOwnPages) {
     const std::string own = "127.0.0.1:" + std::to_string(engine->port);
     const std::string other_port =
         "127.0.0.1:" + std::to_string(engine->port == 65535 ? 1 : engine->port + 1);
-    const std::string form = "title=t&ifcVersion=IFC4&entity=IfcWall&propertySet=P&property=p";
+    const std::string form = R"({"pattern": "M.*", "samples": ["Muro"]})";
     const auto get = [](const std::string& host_line) {
         return "GET /health HTTP/1.1\r\n" + host_line + "Connection: close\r\n\r\n";
     };
     const auto post = [&](const std::string& origin_line) {
-        return "POST /ostrino/ids HTTP/1.1\r\nHost: " + own + "\r\n" + origin_line +
-               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-               std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
+        return "POST /ostrino/api/pattern HTTP/1.1\r\nHost: " + own + "\r\n" + origin_line +
+               "Content-Type: application/json\r\nContent-Length: " + std::to_string(form.size()) +
+               "\r\nConnection: close\r\n\r\n" + form;
     };
     struct Case {
         const char* name;

@@ -1,0 +1,318 @@
+// The local Ostrino's IDS editor in Chromium, served by the real engine on loopback: a document
+// built from nothing, saved and tried on a model; a suite document opened and its pattern broken;
+// the main controls by keyboard.
+import { test, before, after, beforeEach } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtemp, readFile, rm, mkdir } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { launchChromium } from "./lib/chromium.mjs";
+import { startEngine } from "./lib/engine.mjs";
+
+const FIXTURES = process.env.TARVELA_FIXTURES ?? new URL("../fixtures", import.meta.url).pathname;
+const WALL = new URL("./fixtures/wall.ifc", import.meta.url).pathname;
+const SUITE_DOCUMENT = path.join(
+  FIXTURES,
+  "ids/testcases/attribute/pass-name_restrictions_will_match_any_result_1_3.ids",
+);
+const SHOTS = process.env.TARVELA_SHOTS ?? "/work/shots";
+
+let engine;
+let context;
+let page;
+let profile;
+before(async () => {
+  engine = await startEngine();
+  profile = await mkdtemp(path.join(tmpdir(), "ostrino-editor-"));
+  context = await launchChromium(profile, { viewport: { width: 1600, height: 1000 } });
+  page = await context.newPage();
+  page.setDefaultTimeout(30000);
+});
+after(async () => {
+  await context?.close();
+  await engine?.stop();
+  if (profile) await rm(profile, { recursive: true, force: true });
+});
+beforeEach(async () => {
+  await page.goto(`${engine.url}/ostrino/`);
+  await page.waitForSelector("#ost-info-title");
+});
+
+async function addFacet(list, kind) {
+  await page.selectOption(`#${list}-add-kind`, kind);
+  await page.click(`#${list}-add`);
+}
+
+async function valueOf(id, kind, ...values) {
+  await page.selectOption(`${id}-kind`, kind);
+  if (kind === "simple") return page.fill(`${id}-simple`, values[0]);
+  for (const [i, v] of values.entries()) {
+    if ((await page.$(`${id}-r${i}-value`)) === null) await page.click(`${id}-add`);
+    if (Array.isArray(v)) {
+      await page.selectOption(`${id}-r${i}-kind`, v[0]);
+      await page.fill(`${id}-r${i}-value`, v[1]);
+    } else await page.fill(`${id}-r${i}-value`, v);
+  }
+}
+
+// The engine has judged the form as it stands and the list shows its verdict.
+async function problemsSettled() {
+  await page.waitForSelector("#ost-problems[data-state=done]", { state: "attached" });
+  return page.$$eval("#ost-problems li", (items) => items.map((li) => li.textContent));
+}
+
+async function parse(text) {
+  const response = await fetch(`${engine.url}/ostrino/api/parse`, { method: "POST", body: text });
+  return { status: response.status, body: await response.json() };
+}
+
+test("builds two specifications with all six facets from an empty document, saves it and tries it on a model", async () => {
+  await page.fill("#ost-info-title", "Muros de fachada");
+  await page.fill("#ost-info-author", "bim@example.com");
+
+  await page.click("#ost-add-spec");
+  await page.fill("#ost-s0-name", "Muros macizos");
+  await valueOf("#ost-s0-app-f0-name", "simple", "IFCWALL");
+  await valueOf("#ost-s0-app-f0-predefinedType", "simple", "SOLIDWALL");
+  await addFacet("ost-s0-req", "attribute");
+  await page.fill("#ost-s0-req-f0-name-simple", "Name");
+  await valueOf("#ost-s0-req-f0-value", "pattern", "Muro .*");
+  await addFacet("ost-s0-req", "property");
+  await page.fill("#ost-s0-req-f1-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s0-req-f1-baseName-simple", "IsExternal");
+  await page.fill("#ost-s0-req-f1-dataType", "IfcBoolean");
+  await valueOf("#ost-s0-req-f1-value", "simple", "true");
+  await addFacet("ost-s0-req", "partOf");
+  await page.fill("#ost-s0-req-f2-entity-simple", "IFCBUILDINGSTOREY");
+  await page.selectOption("#ost-s0-req-f2-relation", "IFCRELCONTAINEDINSPATIALSTRUCTURE");
+  await addFacet("ost-s0-req", "classification");
+  await page.fill("#ost-s0-req-f3-system-simple", "Uniclass");
+  await page.selectOption("#ost-s0-req-f3-cardinality", "prohibited");
+  await addFacet("ost-s0-req", "material");
+  await valueOf("#ost-s0-req-f4-value", "enumeration", "Cerámico", "Hormigón");
+  await page.selectOption("#ost-s0-req-f4-cardinality", "optional");
+  await page.fill("#ost-s0-req-f4-instructions", "Material de la hoja principal");
+
+  await page.click("#ost-add-spec");
+  await page.fill("#ost-s1-name", "Transmitancia");
+  await page.check("#ost-s1-v-IFC4X3_ADD2");
+  await page.fill("#ost-s1-app-f0-name-simple", "IFCWALL");
+  await addFacet("ost-s1-req", "property");
+  await page.fill("#ost-s1-req-f0-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s1-req-f0-baseName-simple", "ThermalTransmittance");
+  await page.fill("#ost-s1-req-f0-dataType", "IFCTHERMALTRANSMITTANCEMEASURE");
+  // The unit the value is written in is offered with the data type.
+  assert.match(await page.textContent("#ost-s1-req-f0-dataType-hint"), /vatio por metro cuadrado y kelvin/);
+  await valueOf("#ost-s1-req-f0-value", "bounds", ["minExclusive", "0"], ["maxInclusive", "0.3"]);
+  await addFacet("ost-s1-req", "attribute");
+  await page.fill("#ost-s1-req-f1-name-simple", "Tag");
+  await valueOf("#ost-s1-req-f1-value", "length", ["minLength", "2"], ["maxLength", "8"]);
+
+  assert.deepEqual(await problemsSettled(), []);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#ost-save")]);
+  assert.equal(download.suggestedFilename(), "Muros-de-fachada.ids");
+  const saved = await readFile(await download.path(), "utf8");
+  const { status, body } = await parse(saved);
+  assert.equal(status, 200, JSON.stringify(body));
+  assert.equal(body.info.title, "Muros de fachada");
+  assert.deepEqual(
+    body.specifications.map((s) => [s.name, s.ifcVersions]),
+    [
+      ["Muros macizos", ["IFC4"]],
+      ["Transmitancia", ["IFC4", "IFC4X3_ADD2"]],
+    ],
+  );
+  const facets = body.specifications.flatMap((s) => [...s.applicability, ...s.requirements].map((f) => f.facet));
+  assert.deepEqual([...new Set(facets)].sort(), [
+    "attribute",
+    "classification",
+    "entity",
+    "material",
+    "partOf",
+    "property",
+  ]);
+  const [first, second] = body.specifications;
+  assert.deepEqual(first.applicability[0].predefinedType, { simpleValue: "SOLIDWALL" });
+  assert.deepEqual(first.requirements[4].value.restriction.facets, [
+    { kind: "enumeration", value: "Cerámico" },
+    { kind: "enumeration", value: "Hormigón" },
+  ]);
+  assert.equal(first.requirements[3].cardinality, "prohibited");
+  assert.equal(first.requirements[1].dataType, "IFCBOOLEAN");
+  assert.deepEqual(second.requirements[0].value.restriction, {
+    base: "xs:double",
+    facets: [
+      { kind: "minExclusive", value: "0" },
+      { kind: "maxInclusive", value: "0.3" },
+    ],
+  });
+
+  // The wall meets the first specification; its 0.35 W/(m²·K) fails the second.
+  await page.setInputFiles("#ost-try-model", WALL);
+  await page.click("#ost-try");
+  await page.waitForSelector("#ost-try-result:not(.is-hidden)");
+  assert.deepEqual(
+    await page.$$eval("#ost-try-total, #ost-try-passed, #ost-try-failed", (n) => n.map((x) => x.textContent)),
+    ["2", "1", "1"],
+  );
+  assert.deepEqual(await page.$$eval("#ost-try-specs li", (items) => items.map((li) => li.dataset.status)), [
+    "passed",
+    "failed",
+  ]);
+  await mkdir(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, "ostrino-editor.png") });
+  await page.evaluate(() => document.getElementById("ost-s0-req-f0").scrollIntoView());
+  await page.screenshot({ path: path.join(SHOTS, "ostrino-editor-facets.png") });
+});
+
+test("shows the schema's verdict as the user types: unknown class, unfit value, unknown data type", async () => {
+  await page.fill("#ost-info-title", "t");
+  await page.click("#ost-add-spec");
+  await page.fill("#ost-s0-app-f0-name-simple", "IFCRABBIT");
+  await addFacet("ost-s0-req", "property");
+  await page.fill("#ost-s0-req-f0-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s0-req-f0-baseName-simple", "IsExternal");
+  await page.fill("#ost-s0-req-f0-dataType", "IFCBOOLEAN");
+  await valueOf("#ost-s0-req-f0-value", "simple", "TRUE");
+  await addFacet("ost-s0-req", "property");
+  await page.fill("#ost-s0-req-f1-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s0-req-f1-baseName-simple", "Width");
+  await page.fill("#ost-s0-req-f1-dataType", "IFCWIDTH");
+  const problems = await problemsSettled();
+  const expected = [
+    /aplicabilidad 1: «IFCRABBIT» no es una clase de IFC4/,
+    /requisito 1: .*se escriben «true» o «false», no «TRUE»/,
+    /requisito 2: «IFCWIDTH» no es un tipo de dato de IFC4/,
+  ];
+  for (const pattern of expected)
+    assert.ok(
+      problems.some((p) => pattern.test(p)),
+      `${pattern} in ${JSON.stringify(problems)}`,
+    );
+  assert.equal(await page.getAttribute("#ost-s0-app-f0-name-simple", "aria-invalid"), "true");
+  // A class of another version only: IFC4X3 knows IfcBearing, IFC4 does not.
+  await page.fill("#ost-s0-app-f0-name-simple", "IFCBEARING");
+  await page.fill("#ost-s0-req-f0-value-simple", "true");
+  await page.fill("#ost-s0-req-f1-dataType", "IFCPOSITIVELENGTHMEASURE");
+  assert.deepEqual(
+    (await problemsSettled()).filter((p) => !/IFCBEARING/.test(p)),
+    [],
+  );
+  assert.ok((await problemsSettled()).some((p) => /«IFCBEARING» no es una clase de IFC4/.test(p)));
+  await page.uncheck("#ost-s0-v-IFC4");
+  await page.check("#ost-s0-v-IFC4X3_ADD2");
+  assert.deepEqual(await problemsSettled(), []);
+});
+
+test("opens a suite document, tests its pattern live, and lists an invalid pattern as a problem", async () => {
+  await page.setInputFiles("#ost-open", SUITE_DOCUMENT);
+  await page.waitForFunction(() => /^Abierto/.test(document.getElementById("ost-status").textContent));
+  assert.equal(await page.inputValue("#ost-s0-name"), "Name restrictions will match any result 1/3");
+  assert.equal(await page.inputValue("#ost-s0-req-f0-name-r0-value"), ".*Name.*");
+  assert.deepEqual(await problemsSettled(), []);
+
+  const verdict = "#ost-s0-req-f0-name-r0-verdict";
+  await page.fill("#ost-s0-req-f0-name-r0-sample", "LayerSetName");
+  await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
+
+  await page.fill("#ost-s0-req-f0-name-r0-value", "[Name");
+  await page.waitForFunction((id) => document.querySelector(id).textContent === "patrón no válido", verdict);
+  const problems = await problemsSettled();
+  assert.ok(
+    problems.some((p) => /requisito 1: «\[Name» no es un patrón válido de XML Schema/.test(p)),
+    JSON.stringify(problems),
+  );
+  assert.equal(await page.getAttribute("#ost-s0-req-f0-name-r0-value", "aria-invalid"), "true");
+  // The page refuses to save what the checker could not read, and keeps the document.
+  await page.click("#ost-save");
+  await page.waitForSelector("#ost-status.is-error");
+  assert.match(await page.textContent("#ost-status"), /No se pudo guardar/);
+
+  // XML Schema expressions are anchored: "Name.*" matches no attribute of the class, which the
+  // engine says; "LayerSet.*" does.
+  await page.fill("#ost-s0-req-f0-name-r0-value", "Name.*");
+  await page.waitForFunction((id) => document.querySelector(id).textContent === "no coincide", verdict);
+  assert.ok((await problemsSettled()).some((p) => /IFCMATERIALLAYERSET no tiene ese atributo en IFC4/.test(p)));
+  await page.fill("#ost-s0-req-f0-name-r0-value", "LayerSet.*");
+  await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
+  assert.deepEqual(await problemsSettled(), []);
+  assert.equal(await page.getAttribute("#ost-s0-req-f0-name-r0-value", "aria-invalid"), null);
+});
+
+test("an IDS file that is not valid is refused with its lines, and the document in edit stays", async () => {
+  await page.fill("#ost-info-title", "En edición");
+  await page.click("#ost-add-spec");
+  await page.fill("#ost-s0-name", "Mía");
+  const broken = (await readFile(SUITE_DOCUMENT, "utf8")).replace("</simpleValue>", "</simplevalue>");
+  await page.setInputFiles("#ost-open", {
+    name: "roto.ids",
+    mimeType: "application/xml",
+    buffer: Buffer.from(broken),
+  });
+  await page.waitForSelector("#ost-status.is-error");
+  assert.match(await page.textContent("#ost-status"), /No se pudo abrir roto\.ids: .*no ha cambiado/);
+  const lines = await page.$$eval("#ost-open-problems li", (items) => items.map((li) => li.textContent));
+  assert.ok(lines.length > 0 && lines.every((l) => /^Línea \d+: /.test(l)), JSON.stringify(lines));
+  assert.ok(
+    lines.some((l) => l.startsWith("Línea 12: ")),
+    JSON.stringify(lines),
+  );
+  assert.equal(await page.inputValue("#ost-info-title"), "En edición");
+  assert.equal(await page.inputValue("#ost-s0-name"), "Mía");
+});
+
+test("the main controls work from the keyboard and keep the focus where the user is", async () => {
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const headings = () => page.$$eval(".ost-spec h3", (h) => h.map((x) => x.textContent));
+
+  await page.focus("#ost-add-spec");
+  await page.keyboard.press("Enter");
+  assert.equal(await focused(), "ost-s0-name");
+  await page.keyboard.type("Primera");
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(), "ost-s0-identifier");
+  await page.focus("#ost-add-spec");
+  await page.keyboard.press("Space");
+  assert.equal(await focused(), "ost-s1-name");
+  await page.keyboard.type("Segunda");
+
+  await page.focus("#ost-s0-down");
+  await page.keyboard.press("Enter");
+  assert.deepEqual(await headings(), ["1. Segunda", "2. Primera"]);
+  assert.equal(await focused(), "ost-s1-up");
+  await page.keyboard.press("Enter");
+  assert.deepEqual(await headings(), ["1. Primera", "2. Segunda"]);
+  assert.equal(await focused(), "ost-s0-down");
+
+  await page.focus("#ost-s0-duplicate");
+  await page.keyboard.press("Enter");
+  assert.deepEqual(await headings(), ["1. Primera", "2. Primera (copia)", "3. Segunda"]);
+  assert.equal(await focused(), "ost-s1-name");
+  await page.focus("#ost-s1-delete");
+  await page.keyboard.press("Enter");
+  assert.deepEqual(await headings(), ["1. Primera", "2. Segunda"]);
+  assert.equal(await focused(), "ost-s1-name");
+
+  // A facet kind chosen by typing its first letter, added with Enter, and its first field focused.
+  await page.focus("#ost-s0-req-add-kind");
+  await page.keyboard.type("M");
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(), "ost-s0-req-add");
+  await page.keyboard.press("Enter");
+  assert.equal(await page.getAttribute("#ost-s0-req-f0", "data-facet"), "material");
+  assert.equal(await focused(), "ost-s0-req-f0-value-kind");
+
+  await page.focus("#ost-info-title");
+  await page.keyboard.type("Teclado");
+  await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
+  await page.fill("#ost-s1-app-f0-name-simple", "IFCSLAB");
+  await problemsSettled();
+  await page.focus("#ost-save");
+  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
+  const { status, body } = await parse(await readFile(await download.path(), "utf8"));
+  assert.equal(status, 200, JSON.stringify(body));
+  assert.deepEqual(
+    body.specifications.map((s) => s.name),
+    ["Primera", "Segunda"],
+  );
+});
