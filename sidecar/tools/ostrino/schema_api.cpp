@@ -121,7 +121,8 @@ void pattern_route(const httplib::Request& req, httplib::Response& res) {
         for (const auto& sample : body["samples"])
             matches.push_back(sample.is_string() && pattern->matches(sample.get<std::string>()));
     json out = {{"valid", pattern.has_value()}, {"matches", std::move(matches)}};
-    if (!pattern) out["error"] = "«" + body["pattern"].get<std::string>() + "» no es un patrón válido de XML Schema.";
+    if (!pattern)
+        out["error"] = "«" + body["pattern"].get<std::string>() + "» no es un patrón válido de XML Schema.";
     answer(res, 200, out);
 }
 

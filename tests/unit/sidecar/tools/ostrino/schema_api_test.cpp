@@ -70,8 +70,8 @@ TEST(OstrinoSchemaApi, OffersTheClassesAndDataTypesOfEachIdsVersion) {
         {"IFCINTEGER", "integer", nullptr},
         {"IFCBOOLEAN", "boolean", nullptr},
         {"IFCLABEL", "string", nullptr},
-        {"IFCVALUE", nullptr, nullptr},       // a choice of types
-        {"IFCWALLTYPEENUM", nullptr, nullptr},  // an enumeration
+        {"IFCVALUE", nullptr, nullptr},          // a choice of types
+        {"IFCWALLTYPEENUM", nullptr, nullptr},   // an enumeration
         {"IFCCOMPLEXNUMBER", nullptr, nullptr},  // a list
     };
     for (const auto& t : types) {
@@ -105,7 +105,7 @@ TEST(OstrinoSchemaApi, JudgesPatternsWithTheCheckersCompiler) {
         {"Muro.*", {"Muro 1", "Un muro", ""}, true, {true, false, false}},  // anchored at both ends
         {"[A-Z]{2}-\\d{3}", {"EI-060", "EI-60"}, true, {true, false}},
         {"\\i\\c*", {"Muro_1", "1Muro"}, true, {true, false}},  // XML name classes, unknown to other dialects
-        {"a\\/b", {"a/b"}, true, {true}},                      // the habit "\/" is taken as "/"
+        {"a\\/b", {"a/b"}, true, {true}},                       // the habit "\/" is taken as "/"
         {"[a-", {"a"}, false, {}},
         {"(?i)muro", {"muro"}, false, {}},  // no inline flags in XML Schema
     };
@@ -117,7 +117,9 @@ TEST(OstrinoSchemaApi, JudgesPatternsWithTheCheckersCompiler) {
         json verdict = json::parse(answer->body);
         EXPECT_EQ(verdict["valid"], c.valid) << c.pattern;
         EXPECT_EQ(verdict["matches"].get<std::vector<bool>>(), c.matches) << c.pattern;
-        if (!c.valid) EXPECT_TRUE(verdict["error"].get<std::string>().ends_with("no es un patrón válido de XML Schema."));
+        if (!c.valid)
+            EXPECT_TRUE(
+                verdict["error"].get<std::string>().ends_with("no es un patrón válido de XML Schema."));
     }
     for (const char* bad : {"", "not json", R"({"samples": []})", R"({"pattern": 3})"}) {
         auto refused = client.Post("/ostrino/api/pattern", bad, "application/json");
