@@ -74,6 +74,11 @@ test("builds two specifications with all six facets from an empty document, save
   await page.fill("#ost-s0-name", "Muros macizos");
   await valueOf("#ost-s0-app-f0-name", "simple", "IFCWALL");
   await valueOf("#ost-s0-app-f0-predefinedType", "simple", "SOLIDWALL");
+  // The predefined types offered are the chosen class's.
+  const offered = await page.$eval("#ost-s0-app-f0-predefinedType-simple", (input) =>
+    Array.from(input.list?.options ?? [], (o) => o.value),
+  );
+  assert.ok(offered.includes("SOLIDWALL") && offered.includes("PARTITIONING"), JSON.stringify(offered));
   await addFacet("ost-s0-req", "attribute");
   await page.fill("#ost-s0-req-f0-name-simple", "Name");
   await valueOf("#ost-s0-req-f0-value", "pattern", "Muro .*");

@@ -260,6 +260,18 @@
     return id;
   }
 
+  // Points the predefined type fields of a facet at the types of the class just entered, without a
+  // redraw that would take the focus from where the user went.
+  function offerPredefined(prefix, version, className) {
+    const list = predefinedList(version, className ?? "");
+    const fields = [$(`${prefix}-simple`)];
+    for (let i = 0; $(`${prefix}-r${i}-value`); i++)
+      if ($(`${prefix}-r${i}-kind`).value === "enumeration") fields.push($(`${prefix}-r${i}-value`));
+    for (const input of fields.filter(Boolean))
+      if (list) input.setAttribute("list", list);
+      else input.removeAttribute("list");
+  }
+
   function firstVersion(spec) {
     return spec.ifcVersions[0] || "IFC4";
   }
@@ -304,7 +316,8 @@
   }
 
   // get/set reach the value inside the document; `optional` allows "Cualquiera".
-  function valueEditor(id, label, get, set, { optional, list, hint } = {}) {
+  // `settled` runs when a typed simple value is left (the choices that hang on it follow).
+  function valueEditor(id, label, get, set, { optional, list, hint, settled } = {}) {
     const value = get();
     const kind = valueKind(value);
     const kindSelect = options(
@@ -330,6 +343,7 @@
           id: `${id}-simple`,
           "aria-label": `${label}: valor`,
           list,
+          onchange: settled,
         }),
       );
     } else if (kind !== "any") {
@@ -505,7 +519,10 @@
       );
     switch (facet.facet) {
       case "entity":
-        value("name", "Clase IFC", { list: classes });
+        value("name", "Clase IFC", {
+          list: classes,
+          settled: () => offerPredefined(`${id}-predefinedType`, version, facet.name?.simpleValue),
+        });
         value("predefinedType", "Tipo predefinido", {
           optional: true,
           list: predefinedList(version, facet.name?.simpleValue ?? ""),
@@ -556,7 +573,10 @@
             "Clase IFC del conjunto",
             () => facet.entity.name,
             (v) => (facet.entity.name = v),
-            { list: classes },
+            {
+              list: classes,
+              settled: () => offerPredefined(`${id}-entityPredefined`, version, facet.entity.name?.simpleValue),
+            },
           ),
           valueEditor(
             `${id}-entityPredefined`,
