@@ -320,4 +320,13 @@ test("the main controls work from the keyboard and keep the focus where the user
     body.specifications.map((s) => s.name),
     ["Primera", "Segunda"],
   );
+
+  // "Abrir IDS…" is reached with Tab from "Nuevo documento" and opens the file chooser.
+  await page.focus("#ost-new");
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(), "ost-open");
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Space")]);
+  await chooser.setFiles(SUITE_DOCUMENT);
+  await page.waitForFunction(() => /^Abierto/.test(document.getElementById("ost-status").textContent));
+  assert.deepEqual(await headings(), ["1. Name restrictions will match any result 1/3"]);
 });
