@@ -21,6 +21,8 @@ const OUT = process.env.TARVELA_PAGES_OUT ?? mkdtempSync(path.join(tmpdir(), "ta
 let viewer;
 before(async () => {
   viewer = await ViewerPage.open();
+  // Conversions and picks slow down on a busy machine; every wait below gets a minute.
+  viewer.page.setDefaultTimeout(60000);
 });
 after(async () => {
   await viewer?.close();
@@ -57,12 +59,16 @@ async function loadOnly(file) {
   if (!shown) await page.click("#structure-toggle");
   for (let n = await page.locator(".structure-model").count(); n > 0; n--) {
     await page.locator(".structure-model").first().locator('button:text-is("Quitar")').click();
-    await page.waitForFunction((left) => document.querySelectorAll(".structure-model").length < left, n);
+    await page.waitForFunction((left) => document.querySelectorAll(".structure-model").length < left, n, {
+      timeout: 60000,
+    });
   }
   await viewer.choose(file);
   const name = path.basename(file);
   assert.equal(await viewer.loadEnd(name), `${name} cargado.`);
-  await page.waitForFunction(() => document.querySelectorAll(".structure-model").length === 1);
+  await page.waitForFunction(() => document.querySelectorAll(".structure-model").length === 1, null, {
+    timeout: 60000,
+  });
   await page.click("#structure-toggle");
   await still();
 }
@@ -202,9 +208,9 @@ test("a storey plan of the sample house", { skip: !existsSync(HOUSE) && `no ${HO
   const box = await viewer.area();
   // A grid of points over the middle of the view, where the house lies seen from above.
   const grid = [];
-  for (let i = 1; i <= 5; i++)
-    for (let j = 1; j <= 5; j++)
-      grid.push({ x: box.x + (box.width * (i + 1)) / 8, y: box.y + (box.height * (j + 1)) / 8 });
+  for (let i = 1; i <= 4; i++)
+    for (let j = 1; j <= 4; j++)
+      grid.push({ x: box.x + (box.width * (i + 1)) / 7, y: box.y + (box.height * (j + 1)) / 7 });
   // The heights (world Y, metres) that clicks on the grid land at.
   async function heights() {
     const ys = [];

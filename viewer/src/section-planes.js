@@ -101,7 +101,32 @@ export class SectionPlanes {
     };
   }
 
+  // While anything is cut, faces are drawn from both sides: the inside of a cut wall shows where
+  // its cut runs instead of leaving a hole. The side each material had comes back afterwards.
+  syncCutFaces() {
+    const materials = this.loader.manager?.models.materials.list;
+    if (!materials) return;
+    this.sides ??= new WeakMap();
+    const cutting = this.world.renderer.clippingPlanes.length > 0;
+    const apply = (material) => {
+      if (!this.sides.has(material)) this.sides.set(material, material.side);
+      const side = cutting ? THREE.DoubleSide : this.sides.get(material);
+      if (material.side !== side) {
+        material.side = side;
+        material.needsUpdate = true;
+      }
+    };
+    if (this.watched !== materials) {
+      this.watched = materials;
+      materials.onItemSet.add(({ value }) => {
+        if (this.world.renderer.clippingPlanes.length > 0) apply(value);
+      });
+    }
+    for (const [, material] of materials) apply(material);
+  }
+
   changed() {
+    this.syncCutFaces();
     // The models' views take the renderer's planes on their next update: picking follows them.
     this.loader.manager?.update(true).catch((error) => console.error(error));
     this.publish();

@@ -62,6 +62,7 @@ export class StoreyPlans {
     // Keeps what lies below the cut: the plane's normal points down.
     const plane = new THREE.Plane(new THREE.Vector3(0, -1, 0), cut);
     this.world.renderer.setPlane(true, plane);
+    this.sections.syncCutFaces();
     const faded = await this.fade(storey.elevation);
     this.active = { storey, saved, plane, faded, cut };
     await this.loader.manager?.update(true);
@@ -77,6 +78,7 @@ export class StoreyPlans {
     if (!active) return;
     this.active = null;
     this.world.renderer.setPlane(false, active.plane);
+    this.sections.syncCutFaces();
     for (const [model, ids] of active.faded) await model.resetHighlight(ids);
     await this.restoreHighlight();
     active.saved.resume();
