@@ -3,7 +3,7 @@
 // what lies at or below its cut, and a distance between two corners of the millimetre wall reads
 // the wall's length in millimetres. Screenshots go to TARVELA_PAGES_OUT (default a temporary
 // folder).
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -18,15 +18,19 @@ const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(here, "..", "fixtures",
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 const OUT = process.env.TARVELA_PAGES_OUT ?? mkdtempSync(path.join(tmpdir(), "tarvela-tools-"));
 
+// Each test has a page of its own, opened on one model.
 let viewer;
-before(async () => {
+async function openOn(t, file) {
   viewer = await ViewerPage.open();
+  const opened = viewer;
+  t.after(() => opened.close());
   // Conversions and picks slow down on a busy machine; every wait below gets a minute.
   viewer.page.setDefaultTimeout(60000);
-});
-after(async () => {
-  await viewer?.close();
-});
+  await viewer.choose(file);
+  const name = path.basename(file);
+  assert.equal(await viewer.loadEnd(name), `${name} cargado.`);
+  await still();
+}
 
 const data = (name) => viewer.page.evaluate((n) => document.getElementById("viewer-container").dataset[n], name);
 
@@ -52,29 +56,8 @@ async function pickedAt(at) {
   return panel.notices.includes(PROMPT) ? null : panel.title;
 }
 
-async function loadOnly(file) {
-  // One model at a time: the previous one is taken away through the tree's "Quitar".
-  const { page } = viewer;
-  const shown = await page.isVisible("#structure-panel");
-  if (!shown) await page.click("#structure-toggle");
-  for (let n = await page.locator(".structure-model").count(); n > 0; n--) {
-    await page.locator(".structure-model").first().locator('button:text-is("Quitar")').click();
-    await page.waitForFunction((left) => document.querySelectorAll(".structure-model").length < left, n, {
-      timeout: 60000,
-    });
-  }
-  await viewer.choose(file);
-  const name = path.basename(file);
-  assert.equal(await viewer.loadEnd(name), `${name} cargado.`);
-  await page.waitForFunction(() => document.querySelectorAll(".structure-model").length === 1, null, {
-    timeout: 60000,
-  });
-  await page.click("#structure-toggle");
-  await still();
-}
-
 test("section planes cut the wall for the eye and for picking", async (t) => {
-  await loadOnly(WALL);
+  await openOn(t, WALL);
   const { page } = viewer;
   const centre = await viewer.centre();
   const planes = () => page.locator("#section-list li");
@@ -151,7 +134,7 @@ test("section planes cut the wall for the eye and for picking", async (t) => {
 });
 
 test("measuring reads the file's unit, and measurements are listed and taken away", async (t) => {
-  await loadOnly(WALL_MM);
+  await openOn(t, WALL_MM);
   const { page } = viewer;
   await view("alzado");
   const rows = () => page.locator("#measure-list li");
@@ -202,7 +185,7 @@ test("measuring reads the file's unit, and measurements are listed and taken awa
 });
 
 test("a storey plan of the sample house", { skip: !existsSync(HOUSE) && `no ${HOUSE}` }, async (t) => {
-  await loadOnly(HOUSE);
+  await openOn(t, HOUSE);
   const { page } = viewer;
   await view("planta");
   const box = await viewer.area();
@@ -232,6 +215,7 @@ test("a storey plan of the sample house", { skip: !existsSync(HOUSE) && `no ${HO
     await page.selectOption("#storey-plan", ground[0]);
     await page.waitForFunction(() => document.getElementById("viewer-container").dataset.planCut);
     await still();
+    await page.screenshot({ path: path.join(OUT, "plan.png") });
     const cut = Number(await data("planCut"));
     assert.ok(
       before.some((y) => y > cut + 0.01),
@@ -242,7 +226,6 @@ test("a storey plan of the sample house", { skip: !existsSync(HOUSE) && `no ${HO
     assert.ok(inPlan.length > 0, "the plan shows something");
     const above = inPlan.filter((y) => y > cut + 0.001);
     assert.deepEqual(above, [], `nothing above the cut at ${cut} is reached`);
-    await page.screenshot({ path: path.join(OUT, "plan.png") });
   });
 
   await t.test("leaving the plan restores the camera and the cuts", async () => {
