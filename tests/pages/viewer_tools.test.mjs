@@ -215,7 +215,6 @@ test("a storey plan of the sample house", { skip: !existsSync(HOUSE) && `no ${HO
     await page.selectOption("#storey-plan", ground[0]);
     await page.waitForFunction(() => document.getElementById("viewer-container").dataset.planCut);
     await still();
-    await page.screenshot({ path: path.join(OUT, "plan.png") });
     const cut = Number(await data("planCut"));
     assert.ok(
       before.some((y) => y > cut + 0.01),
@@ -226,6 +225,10 @@ test("a storey plan of the sample house", { skip: !existsSync(HOUSE) && `no ${HO
     assert.ok(inPlan.length > 0, "the plan shows something");
     const above = inPlan.filter((y) => y > cut + 0.001);
     assert.deepEqual(above, [], `nothing above the cut at ${cut} is reached`);
+    // A click beside the house drops the last pick's highlight before the picture.
+    await clickAt({ x: box.x + 15, y: box.y + 15 });
+    assert.equal(await data("pickPoint"), undefined);
+    await page.screenshot({ path: path.join(OUT, "plan.png") });
   });
 
   await t.test("leaving the plan restores the camera and the cuts", async () => {
