@@ -150,6 +150,8 @@ export class ModelLoader {
     if (spaces.length > 0 && !this.spacesShown) await model.setVisible(spaces, false);
     this.spaces.set(model, spaces);
     this.names.set(model, name);
+    // Cuts in force leave out of picking what they take out of view.
+    model.getClippingPlanesEvent = () => this.world.renderer.clippingPlanes;
     this.world.scene.three.add(model.object);
     this.models.push(model);
     await manager.update(true);

@@ -24,6 +24,8 @@ const ITEM_DATA_SETTINGS = {
 // `isPickable(model)` leaves out models the user has hidden (the kit's raycast already skips
 // hidden items, not hidden models); `details` fetches what the panel adds to an element's own
 // data and writes it in the same turn as the panel; `onSelected` hears of every selection.
+// `toolAt()` names the tool that takes clicks instead of selection (a cut, a measurement), if
+// any: it gets the click's page point, in the same queue and progress as picks.
 const NO_DETAILS = { fetch: async () => null, render: () => {} };
 
 export function enablePicking({
@@ -34,6 +36,7 @@ export function enablePicking({
   isPickable = () => true,
   details = NO_DETAILS,
   onSelected = () => {},
+  toolAt = () => null,
 }) {
   let pressedAt = null;
   let selection = null;
@@ -70,6 +73,13 @@ export function enablePicking({
     if (stale() || !manager || loader.models.length === 0) return;
     const hit = await nearestHit(x, y);
     if (stale()) return;
+    // Where the pick landed, in world metres: tests check it against cuts.
+    if (hit)
+      container.dataset.pickPoint = hit.point
+        .toArray()
+        .map((v) => v.toFixed(4))
+        .join(" ");
+    else delete container.dataset.pickPoint;
     await show(hit && { model: hit.fragments, localId: hit.localId }, stale);
   }
 
@@ -116,7 +126,13 @@ export function enablePicking({
     return chain;
   }
 
+  // Only the 3D view's own surface picks: the lists laid over it keep their clicks.
+  const canvas = world.renderer.three.domElement;
   container.addEventListener("pointerdown", (event) => {
+    if (event.target !== canvas) {
+      pressedAt = null;
+      return;
+    }
     pressedAt = { x: event.clientX, y: event.clientY };
   });
   container.addEventListener("pointerup", (event) => {
@@ -127,7 +143,9 @@ export function enablePicking({
     const isClick = Math.hypot(dx, dy) <= CLICK_TOLERANCE_PX;
     if (isClick) {
       const { clientX, clientY } = event;
-      enqueue((ticket) => pick(clientX, clientY, ticket));
+      const tool = toolAt();
+      if (tool) enqueue(() => tool(clientX, clientY));
+      else enqueue((ticket) => pick(clientX, clientY, ticket));
     }
     progress.releases += 1;
     publish();

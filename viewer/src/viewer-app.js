@@ -11,6 +11,7 @@ import { StructurePanel } from "./structure-panel.js";
 import { CameraViews } from "./camera-views.js";
 import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
 import { containerOf } from "./tree-data.js";
+import { enableTools } from "./tool-controls.js";
 
 export function startViewer() {
   const container = document.getElementById("viewer-container");
@@ -42,6 +43,7 @@ export function startViewer() {
   const units = new UnitCatalogue();
   const camera = new CameraViews({ world, loader, visibility });
   let structure = null;
+  let tools = null;
 
   const picking = enablePicking({
     world,
@@ -57,6 +59,7 @@ export function startViewer() {
       },
     }),
     onSelected: (target) => structure?.reveal(target),
+    toolAt: () => tools?.toolAt(),
   });
   enableCopy(panel);
 
@@ -69,6 +72,7 @@ export function startViewer() {
       picking.forget(entry.model);
       await loader.remove(entry.model);
       await structure.sync(loader.models);
+      await tools.modelsChanged();
     },
   });
 
@@ -79,6 +83,7 @@ export function startViewer() {
     loader
       .enqueue(file)
       .then(() => structure.sync(loader.models))
+      .then(() => tools.modelsChanged())
       .catch((error) => console.error(error));
   });
 
@@ -118,6 +123,8 @@ export function startViewer() {
       if (hit) await camera.fitItem(hit.fragments, hit.localId);
     }),
   );
+
+  tools = enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run });
 
   spacesToggle.addEventListener("click", () => {
     const shown = spacesToggle.getAttribute("aria-pressed") !== "true";
