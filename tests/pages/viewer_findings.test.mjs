@@ -17,8 +17,6 @@ const FAILING = ["3cUkl32yn9qRSPvBJVyWaG", "3cUkl32yn9qRSPvBJVyWax"];
 const PASSING = ["3cUkl32yn9qRSPvBJVyWYp"];
 const FIXTURE_URL = "/__fixtures__/";
 
-const isFailingRed = ([r, g, b]) => r > 150 && r > g + 90 && r > b + 90;
-
 let viewer;
 before(async () => {
   if (!present) return;
@@ -49,9 +47,13 @@ function post({ file = HOUSE, title = "Puertas exteriores", failing = FAILING, p
 
 // The legend once it has settled in `states`, with its counts.
 async function legendIn(states) {
-  await viewer.page.waitForFunction((s) => s.includes(document.getElementById("findings-legend")?.dataset.state), states, {
-    timeout: 120000,
-  });
+  await viewer.page.waitForFunction(
+    (s) => s.includes(document.getElementById("findings-legend")?.dataset.state),
+    states,
+    {
+      timeout: 120000,
+    },
+  );
   return viewer.page.evaluate(() => {
     const legend = document.getElementById("findings-legend");
     const { state, failing, passing, ghosted, missing } = legend.dataset;
@@ -96,22 +98,29 @@ async function redUntil(wanted, timeout = 30000) {
 const opens = async () => (await viewer.statusLog()).filter((t) => t.startsWith("Procesando")).length;
 
 test("findings open the checked model and colour its elements", { skip: !present && `no ${HOUSE}` }, async (t) => {
-  await t.test("a specification: the model opens from the bytes, failing and passing coloured, the rest ghosted", async () => {
-    await post();
-    const legend = await legendIn(["shown", "error"]);
-    assert.deepEqual(legend.counts, { failing: "2", passing: "1", ghosted: legend.counts.ghosted, missing: "0" });
-    assert.ok(legend.counts.ghosted > 50, `the rest of the house is ghosted (${legend.counts.ghosted})`);
-    assert.equal(legend.title, "Puertas exteriores");
-    assert.deepEqual(legend.rows, ["No cumplen: 2", "Cumplen: 1", "Resto del modelo (atenuado)"]);
-    assert.equal(legend.hidden, false);
-    assert.equal(await viewer.status(), `${HOUSE} cargado.`);
-    assert.equal(await opens(), 1);
-    const red = await redUntil((n) => n > 50);
-    assert.ok(red > 50, `the failing doors are drawn in their colour (${red} pixels)`);
-  });
+  await t.test(
+    "a specification: the model opens from the bytes, failing and passing coloured, the rest ghosted",
+    async () => {
+      await post();
+      const legend = await legendIn(["shown", "error"]);
+      assert.deepEqual(legend.counts, { failing: "2", passing: "1", ghosted: legend.counts.ghosted, missing: "0" });
+      assert.ok(legend.counts.ghosted > 50, `the rest of the house is ghosted (${legend.counts.ghosted})`);
+      assert.equal(legend.title, "Puertas exteriores");
+      assert.deepEqual(legend.rows, ["No cumplen: 2", "Cumplen: 1", "Resto del modelo (atenuado)"]);
+      assert.equal(legend.hidden, false);
+      assert.equal(await viewer.status(), `${HOUSE} cargado.`);
+      assert.equal(await opens(), 1);
+      const red = await redUntil((n) => n > 50);
+      assert.ok(red > 50, `the failing doors are drawn in their colour (${red} pixels)`);
+    },
+  );
 
   await t.test("one element of the open model: no second load, unknown GlobalIds counted", async () => {
-    await post({ title: "Puertas exteriores · 3cUkl32yn9qRSPvBJVyWaG", failing: [FAILING[0], "0000000000000000000000"], passing: [] });
+    await post({
+      title: "Puertas exteriores · 3cUkl32yn9qRSPvBJVyWaG",
+      failing: [FAILING[0], "0000000000000000000000"],
+      passing: [],
+    });
     await viewer.page.waitForFunction(() => document.getElementById("findings-legend").dataset.failing === "1", null, {
       timeout: 60000,
     });
