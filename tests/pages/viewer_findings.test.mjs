@@ -70,7 +70,8 @@ async function legendIn(states) {
 
 // How many pixels of the 3D area are drawn in the failing colour.
 async function redPixels() {
-  const png = await viewer.page.locator("#viewer-container canvas").screenshot();
+  // A clip of the page, not an element screenshot: that one waits for the canvas to be "stable".
+  const png = await viewer.page.screenshot({ clip: await viewer.area() });
   return viewer.page.evaluate(async (b64) => {
     const img = new Image();
     img.src = `data:image/png;base64,${b64}`;

@@ -136,12 +136,13 @@ export class FindingsView {
       ghosted: await countIn(model, rest, STYLES.ghost),
       missing,
     });
+    // Shown once the camera has come to rest on them: the failing ones, else the passing ones.
+    const focus = failIds.length > 0 ? failIds : passIds;
+    if (focus.length > 0) await this.camera.fitBox(await model.getMergedBox(focus));
     this.note(
       "shown",
       missing > 0 ? `${number.format(missing)} elementos del informe no están en el modelo abierto.` : "",
     );
-    const focus = failIds.length > 0 ? failIds : passIds;
-    if (focus.length > 0) await this.camera.fitBox(await model.getMergedBox(focus));
   }
 
   async normal() {
