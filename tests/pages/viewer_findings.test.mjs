@@ -45,14 +45,15 @@ function post({ file = HOUSE, title = "Puertas exteriores", failing = FAILING, p
   );
 }
 
-// The legend once it has settled in `states`, with its counts.
-async function legendIn(states) {
+// The legend once it shows `title` and has settled in `states`, with its counts.
+async function legendIn(states, title) {
   await viewer.page.waitForFunction(
-    (s) => s.includes(document.getElementById("findings-legend")?.dataset.state),
-    states,
-    {
-      timeout: 120000,
+    ([s, t]) => {
+      const legend = document.getElementById("findings-legend");
+      return s.includes(legend?.dataset.state) && (t === undefined || legend.querySelector("h2").textContent === t);
     },
+    [states, title],
+    { timeout: 120000 },
   );
   return viewer.page.evaluate(() => {
     const legend = document.getElementById("findings-legend");
@@ -103,7 +104,7 @@ test("findings open the checked model and colour its elements", { skip: !present
     "a specification: the model opens from the bytes, failing and passing coloured, the rest ghosted",
     async () => {
       await post();
-      const legend = await legendIn(["shown", "error"]);
+      const legend = await legendIn(["shown", "error"], "Puertas exteriores");
       assert.deepEqual(legend.counts, { failing: "2", passing: "1", ghosted: legend.counts.ghosted, missing: "0" });
       assert.ok(legend.counts.ghosted > 50, `the rest of the house is ghosted (${legend.counts.ghosted})`);
       assert.equal(legend.title, "Puertas exteriores");
@@ -122,10 +123,7 @@ test("findings open the checked model and colour its elements", { skip: !present
       failing: [FAILING[0], "0000000000000000000000"],
       passing: [],
     });
-    await viewer.page.waitForFunction(() => document.getElementById("findings-legend").dataset.failing === "1", null, {
-      timeout: 60000,
-    });
-    const legend = await legendIn(["shown"]);
+    const legend = await legendIn(["shown"], "Puertas exteriores · 3cUkl32yn9qRSPvBJVyWaG");
     assert.deepEqual({ ...legend.counts, ghosted: 0 }, { failing: "1", passing: "0", ghosted: 0, missing: "1" });
     assert.equal(legend.note, "1 elementos del informe no están en el modelo abierto.");
     assert.equal(await opens(), 1, "the open model was used");
@@ -141,8 +139,8 @@ test("findings open the checked model and colour its elements", { skip: !present
   });
 
   await t.test("bytes that are no model: a Spanish message, nothing coloured", async () => {
-    await post({ file: "roto.ifc" });
-    const legend = await legendIn(["error"]);
+    await post({ file: "roto.ifc", title: "Roto" });
+    const legend = await legendIn(["error"], "Roto");
     assert.equal(legend.note, "No se pudo abrir roto.ifc; los resultados no se pueden mostrar.");
     assert.match(await viewer.status(), /^Error al procesar roto\.ifc: /);
   });

@@ -103,6 +103,7 @@ export class FindingsView {
   async apply({ title, name, bytes, failing, passing }) {
     this.legend.querySelector("h2").textContent = title;
     this.setCounts({ failing: 0, passing: 0, ghosted: 0, missing: 0 });
+    this.note("loading", "Preparando los resultados…");
     const key = await contentKey(bytes);
     let model = this.loader.modelWithKey(key);
     if (!model) {
