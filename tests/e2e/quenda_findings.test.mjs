@@ -18,7 +18,7 @@ const DOORS = path.join(here, "fixtures/puertas.ids");
 const QUENDA = `${ENGINE}/quenda/`;
 const SHOTS = process.env.TARVELA_E2E_SHOTS ?? "/work/shots";
 
-// What the Shell page shows, and how many messages the viewer's document has heard.
+// What the Shell page shows, and how many findings messages the viewer's document has heard.
 const SHELL_STATE = `const hidden = (id) => document.getElementById(id).classList.contains("is-hidden");
   return { viewer: !hidden("viewer-frame"), tool: !hidden("tool-frame"),
            active: [...document.querySelectorAll(".taskbar-item.is-active")].map((e) => e.dataset.tool),
@@ -36,7 +36,8 @@ test("Ver en Lumbra shows the checked model with the failing doors highlighted; 
       `const box = document.getElementById("force-offline-checkbox"); if (!box.checked) box.click();
        const viewer = document.getElementById("viewer-frame").contentWindow;
        viewer.__heard = 0;
-       viewer.addEventListener("message", () => viewer.__heard++);
+       // The viewer's document hears other messages of its own (the kits schedule work with them).
+       viewer.addEventListener("message", (e) => e.data?.type === "findings" && viewer.__heard++);
        document.querySelector(".taskbar-item[data-tool=quenda]").click();`,
     );
     await session.waitFor("return document.getElementById('tool-frame').getAttribute('src') === arguments[0]", {
