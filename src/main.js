@@ -256,6 +256,78 @@ function reopenActiveTool() {
   if (activeItem && activeItem.dataset.tool !== "viewer") openTool(activeItem);
 }
 
+// ---- Quenda's findings in the viewer -------------------------------------------------------------
+// What the Shell page lets through from the local engine's Quenda to the viewer: one message
+// shape, checked field by field. Anything else, extra fields included, is not a request at all.
+// The result is a new message holding only what the viewer uses.
+const REQUEST_TYPE = "quenda.findings";
+const VIEWER_TYPE = "findings";
+// An IFC GlobalId: 22 characters of its own base-64 alphabet.
+const GLOBAL_ID = /^[0-9A-Za-z_$]{22}$/;
+// More elements than any model the viewer can open holds, each list on its own.
+const MAX_GLOBAL_IDS = 500000;
+const MAX_TITLE = 500;
+const MAX_NAME = 255;
+
+const isRecord = (value, keys) =>
+  value !== null &&
+  typeof value === "object" &&
+  Object.getPrototypeOf(value) === Object.prototype &&
+  Object.keys(value).sort().join() === [...keys].sort().join();
+
+const isText = (value, max) => typeof value === "string" && value.length > 0 && value.length <= max;
+
+const isGlobalIdList = (value) =>
+  Array.isArray(value) &&
+  value.length <= MAX_GLOBAL_IDS &&
+  value.every((id) => typeof id === "string" && GLOBAL_ID.test(id));
+
+// A file name as the user's file chooser gave it: no folders, an IFC file.
+const isFileName = (value) =>
+  isText(value, MAX_NAME) && ![...value].some((c) => c < " " || c === "/" || c === "\\") && /\.ifc$/i.test(value);
+
+// The viewer's message for `data` when `data` is a well-formed request, else null.
+function readFindingsRequest(data) {
+  if (!isRecord(data, ["type", "version", "title", "file", "failing", "passing"])) return null;
+  if (data.type !== REQUEST_TYPE || data.version !== 1 || !isText(data.title, MAX_TITLE)) return null;
+  const file = data.file;
+  if (!isRecord(file, ["name", "bytes"]) || !isFileName(file.name)) return null;
+  if (!(file.bytes instanceof ArrayBuffer) || file.bytes.byteLength === 0) return null;
+  if (!isGlobalIdList(data.failing) || !isGlobalIdList(data.passing)) return null;
+  return {
+    type: VIEWER_TYPE,
+    version: 1,
+    title: data.title,
+    name: file.name,
+    bytes: file.bytes,
+    failing: data.failing.slice(),
+    passing: data.passing.slice(),
+  };
+}
+
+// The origin of an address, or null when there is none.
+function originOf(url) {
+  try {
+    return url ? new URL(url).origin : null;
+  } catch {
+    return null;
+  }
+}
+
+// The local Quenda asks to show a report's elements in the viewer. Only the engine's own origin,
+// from the frame that shows the tool, is heard; the viewer gets the checked fields alone, with the
+// model's bytes moved on, not copied.
+const engineOrigin = originOf(items.find((item) => item.dataset.tool === "quenda")?.dataset.urlOffline);
+const viewerItem = items.find((item) => item.dataset.tool === "viewer");
+
+window.addEventListener("message", (event) => {
+  if (!engineOrigin || event.origin !== engineOrigin || event.source !== toolFrame.contentWindow) return;
+  const findings = readFindingsRequest(event.data);
+  if (!findings) return;
+  activate(viewerItem);
+  viewerFrame.contentWindow.postMessage(findings, location.origin, [findings.bytes]);
+});
+
 // ---- Start-up --------------------------------------------------------------------------------
 
 forceOfflineCheckbox.checked = isForceOfflineEnabled();

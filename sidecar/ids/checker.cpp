@@ -424,10 +424,14 @@ CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
                 failure.reason = std::move(*reason);
                 result.failures.push_back(std::move(failure));
             }
-            if (element_failed)
+            auto global_id = model.text(instance, "GlobalId");
+            if (element_failed) {
                 ++result.failed;
-            else
+                result.failing_global_ids.push_back(std::move(global_id));
+            } else {
                 ++result.passed;
+                result.passing_global_ids.push_back(std::move(global_id));
+            }
         }
         if (spec.max_occurs == 0) {
             result.status =

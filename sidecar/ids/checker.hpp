@@ -35,6 +35,9 @@ struct SpecificationResult {
     std::size_t passed = 0;
     std::size_t failed = 0;
     std::vector<ElementFailure> failures;  // one entry per failing element and requirement
+    // Every applicable element by outcome, once each, in model order: what the 3D view colours.
+    std::vector<std::string> failing_global_ids;
+    std::vector<std::string> passing_global_ids;
 };
 
 struct CheckReport {

@@ -41,7 +41,9 @@ nlohmann::json to_json(const ModelReport& report) {
                  {"passed", spec.passed},
                  {"failed", spec.failed},
                  {"failures", std::move(failures)},
-                 {"failuresTotal", spec.failures.size()}});
+                 {"failuresTotal", spec.failures.size()},
+                 {"failingGlobalIds", spec.failing_global_ids},
+                 {"passingGlobalIds", spec.passing_global_ids}});
         }
         documents.push_back({{"file", document.file},
                              {"title", document.report.ids_title},

@@ -3,10 +3,14 @@
 // loaded, so that they never hold the first paint nor the load of the page and the window around
 // it.
 import "./styles.css";
+import { listenForFindings } from "./findings-inbox.js";
+
+// Listening starts at once, so that findings handed over while the kits still load are kept.
+const findings = listenForFindings();
 
 function start() {
   import("./viewer-app.js")
-    .then(({ startViewer }) => startViewer())
+    .then(({ startViewer }) => startViewer({ findings }))
     .catch((error) => {
       console.error(error);
       document.getElementById("status").textContent = `No se pudo iniciar el visor: ${error?.message ?? error}`;

@@ -27,6 +27,9 @@ export class ModelLoader {
     this.models = [];
     // The file name each model was loaded from: model ids are unique per load, names need not be.
     this.names = new Map();
+    // The content key of each model's IFC bytes, so that the same bytes handed over again (by
+    // Quenda's findings) find the model already open.
+    this.keys = new Map();
     // Space elements of each loaded model, hidden unless the user shows them.
     this.spaces = new Map();
     this.spacesShown = false;
@@ -108,6 +111,7 @@ export class ModelLoader {
         model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal);
         await kept;
       }
+      this.keys.set(model, key);
       show(100);
       // The model's own extent: its meshes arrive from the kit's workers after the load ends, and
       // a box around those drawn so far may be empty, which sends the camera nowhere useful.
@@ -163,6 +167,11 @@ export class ModelLoader {
     return this.names.get(model) ?? model.modelId;
   }
 
+  // The open model loaded from bytes with this content key, or null.
+  modelWithKey(key) {
+    return this.models.find((model) => this.keys.get(model) === key) ?? null;
+  }
+
   // Takes a loaded model out of the world and frees what the kit holds for it.
   async remove(model) {
     const at = this.models.indexOf(model);
@@ -170,6 +179,7 @@ export class ModelLoader {
     this.models.splice(at, 1);
     this.spaces.delete(model);
     this.names.delete(model);
+    this.keys.delete(model);
     model.object.removeFromParent();
     await this.manager?.disposeModel(model.modelId);
     await this.manager?.update(true);

@@ -12,8 +12,10 @@ import { CameraViews } from "./camera-views.js";
 import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
 import { containerOf } from "./tree-data.js";
 import { enableTools } from "./tool-controls.js";
+import { FindingsView } from "./findings-view.js";
 
-export function startViewer() {
+// `findings` is the inbox of Quenda's findings (findings-inbox.js), when the page has one.
+export function startViewer({ findings } = {}) {
   const container = document.getElementById("viewer-container");
   const status = document.getElementById("status");
   const fileInput = document.getElementById("file-input");
@@ -76,16 +78,27 @@ export function startViewer() {
     },
   });
 
-  fileInput.addEventListener("change", () => {
-    const file = fileInput.files?.[0];
-    if (!file) return;
+  const openFile = (file) => {
     units.readFile(file);
-    loader
+    return loader
       .enqueue(file)
       .then(() => structure.sync(loader.models))
-      .then(() => tools.modelsChanged())
+      .then(() => tools?.modelsChanged())
       .catch((error) => console.error(error));
+  };
+  fileInput.addEventListener("change", () => {
+    const file = fileInput.files?.[0];
+    if (file) openFile(file);
   });
+
+  const findingsView = new FindingsView({
+    container,
+    loader,
+    camera,
+    open: openFile,
+    clearSelection: () => picking.select(null),
+  });
+  findings?.take((message) => findingsView.show(message));
 
   const structureToggle = document.getElementById("structure-toggle");
   structureToggle.addEventListener("click", () => {

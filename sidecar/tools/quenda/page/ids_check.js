@@ -19,6 +19,10 @@
     check: "Comprobando especificaciones…",
   };
   let current = null;
+  // Inside the Shell page (and only there) the report's elements can be seen in its viewer; the
+  // model's bytes go to the page that frames this one and to no other.
+  const shellOrigin = window.parent !== window ? location.ancestorOrigins?.[0] : undefined;
+  const GLOBAL_ID = /^[0-9A-Za-z_$]{22}$/;
 
   function setStatus(text, isError) {
     statusText.textContent = text;
@@ -53,6 +57,32 @@
     );
   }
 
+  async function showInLumbra(title, failing, passing) {
+    const file = current.modelFile;
+    const bytes = await file.arrayBuffer();
+    const ids = (list) => list.filter((id) => GLOBAL_ID.test(id));
+    const message = {
+      type: "quenda.findings",
+      version: 1,
+      title: title.slice(0, 200),
+      file: { name: file.name, bytes },
+      failing: ids(failing),
+      passing: ids(passing),
+    };
+    window.parent.postMessage(message, shellOrigin, [bytes]);
+    setStatus(`Abriendo los resultados en Lumbra…`);
+  }
+
+  function lumbraButton(label, onClick) {
+    const button = element("button", "ids-lumbra", "Ver en Lumbra");
+    button.type = "button";
+    button.setAttribute("aria-label", label);
+    button.addEventListener("click", () =>
+      onClick().catch(() => setStatus("No se pudieron abrir los resultados en Lumbra.", true)),
+    );
+    return button;
+  }
+
   function render() {
     if (!current) return;
     const report = current.report;
@@ -80,10 +110,17 @@
           ),
         );
         if (spec.statusReason) box.append(element("p", "muted", spec.statusReason));
+        if (shellOrigin && spec.applicable > 0)
+          box.append(
+            lumbraButton(`Ver en Lumbra: ${spec.name}`, () =>
+              showInLumbra(spec.name, spec.failingGlobalIds, spec.passingGlobalIds),
+            ),
+          );
         if (failures.length > 0) {
           const table = element("table");
           const head = element("tr");
           for (const label of ["GlobalId", "Clase", "Nombre", "Motivo"]) head.append(element("th", "", label));
+          if (shellOrigin) head.append(element("th", "", ""));
           const thead = element("thead");
           thead.append(head);
           table.append(thead);
@@ -92,6 +129,16 @@
             const row = element("tr");
             row.title = f.requirement;
             for (const cell of [f.globalId, f.class, f.name, f.reason]) row.append(element("td", "", cell));
+            if (shellOrigin) {
+              const cell = element("td");
+              if (GLOBAL_ID.test(f.globalId))
+                cell.append(
+                  lumbraButton(`Ver en Lumbra: ${f.globalId}`, () =>
+                    showInLumbra(`${spec.name} · ${f.globalId}`, [f.globalId], spec.passingGlobalIds),
+                  ),
+                );
+              row.append(cell);
+            }
             body.append(row);
           }
           table.append(body);
@@ -110,8 +157,8 @@
     }
   }
 
-  function showReport(answer) {
-    current = answer;
+  function showReport(answer, modelFile) {
+    current = { ...answer, modelFile };
     const summary = answer.report.summary;
     document.getElementById("ids-total").textContent = number.format(summary.specifications);
     document.getElementById("ids-passed").textContent = number.format(summary.passed);
@@ -202,7 +249,7 @@
           problemList.append(element("li", "", `${problem.file}: ${problem.message}`));
         throw new Error(final.error);
       }
-      showReport(final);
+      showReport(final, model);
       const failed = final.report.summary.failed;
       setStatus(
         failed === 0

@@ -1,0 +1,155 @@
+// Quenda's findings in 3D: the checked model (opened from the bytes handed over unless it is
+// open already), its failing elements in one colour, the passing applicable ones in another and
+// everything else ghosted, with a legend that also leads back to the normal view. The legend's
+// data attributes give the counts read back from the kit, not the counts asked for.
+import * as FRAGS from "@thatopen/fragments";
+import * as THREE from "three";
+import { contentKey } from "./model-cache.js";
+import "./findings.css";
+
+const FAILING = "#d92d20";
+const PASSING = "#12a150";
+const GHOST = "#b8c0cc";
+const material = (color, opacity) => ({
+  color: new THREE.Color(color),
+  renderedFaces: FRAGS.RenderedFaces.TWO,
+  opacity,
+  transparent: opacity < 1,
+});
+const STYLES = {
+  failing: material(FAILING, 1),
+  passing: material(PASSING, 1),
+  ghost: material(GHOST, 0.12),
+};
+
+const number = new Intl.NumberFormat("es-ES");
+
+function legendElement() {
+  const root = document.createElement("section");
+  root.id = "findings-legend";
+  root.className = "findings-legend";
+  root.setAttribute("aria-label", "Resultados de Quenda");
+  root.setAttribute("aria-live", "polite");
+  root.hidden = true;
+  root.innerHTML = `
+    <h2></h2>
+    <ul>
+      <li data-row="failing"><span class="findings-swatch"></span><span></span></li>
+      <li data-row="passing"><span class="findings-swatch"></span><span></span></li>
+      <li data-row="ghost"><span class="findings-swatch"></span><span>Resto del modelo (atenuado)</span></li>
+    </ul>
+    <p class="findings-note"></p>
+    <button type="button">Volver a la vista normal</button>`;
+  for (const [row, color] of [
+    ["failing", FAILING],
+    ["passing", PASSING],
+    ["ghost", GHOST],
+  ])
+    root.querySelector(`[data-row="${row}"] .findings-swatch`).style.background = color;
+  // A press on the legend is not a pick in the 3D area under it.
+  for (const type of ["pointerdown", "pointerup", "dblclick"])
+    root.addEventListener(type, (event) => event.stopPropagation());
+  return root;
+}
+
+// Which of `localIds` the kit shows in `style`'s colour now.
+async function countIn(model, localIds, style) {
+  if (localIds.length === 0) return 0;
+  const applied = await model.getHighlight(localIds);
+  return applied.filter((m) => m?.color && new THREE.Color(m.color).equals(style.color) && m.opacity === style.opacity)
+    .length;
+}
+
+export class FindingsView {
+  // `open(file)` loads a model as the file chooser would, resolving once the load has ended;
+  // `clearSelection()` drops the picked element, whose highlight the findings replace.
+  constructor({ container, loader, camera, open, clearSelection }) {
+    this.loader = loader;
+    this.camera = camera;
+    this.open = open;
+    this.clearSelection = clearSelection;
+    this.legend = legendElement();
+    container.append(this.legend);
+    this.legend.querySelector("button").addEventListener("click", () => this.enqueue(() => this.normal()));
+    this.chain = Promise.resolve();
+  }
+
+  enqueue(step) {
+    this.chain = this.chain.then(step).catch((error) => {
+      console.error(error);
+      this.note("error", `No se pudieron mostrar los resultados: ${error?.message ?? error}`);
+    });
+    return this.chain;
+  }
+
+  show(findings) {
+    return this.enqueue(() => this.apply(findings));
+  }
+
+  note(state, text) {
+    this.legend.dataset.state = state;
+    this.legend.querySelector(".findings-note").textContent = text;
+    this.legend.hidden = false;
+  }
+
+  setCounts(counts) {
+    for (const [key, value] of Object.entries(counts)) this.legend.dataset[key] = String(value);
+    this.legend.querySelector('[data-row="failing"] span:last-child').textContent =
+      `No cumplen: ${number.format(counts.failing)}`;
+    this.legend.querySelector('[data-row="passing"] span:last-child').textContent =
+      `Cumplen: ${number.format(counts.passing)}`;
+  }
+
+  async apply({ title, name, bytes, failing, passing }) {
+    this.legend.querySelector("h2").textContent = title;
+    this.setCounts({ failing: 0, passing: 0, ghosted: 0, missing: 0 });
+    this.note("loading", "Preparando los resultados…");
+    const key = await contentKey(bytes);
+    let model = this.loader.modelWithKey(key);
+    if (!model) {
+      this.note("loading", `Abriendo ${name}…`);
+      await this.open(new File([bytes], name));
+      model = this.loader.modelWithKey(key);
+      if (!model) return this.note("error", `No se pudo abrir ${name}; los resultados no se pueden mostrar.`);
+    }
+    await this.clearSelection();
+
+    const idsOf = async (guids) => (await model.getLocalIdsByGuids(guids)).filter((id) => id !== null);
+    const failIds = await idsOf(failing);
+    const failSet = new Set(failIds);
+    // An element both failing and passing (named twice) counts as failing.
+    const passIds = (await idsOf(passing)).filter((id) => !failSet.has(id));
+    const missing = failing.length + passing.length - failIds.length - passIds.length;
+
+    for (const other of this.loader.models) {
+      await other.resetHighlight();
+      await other.highlight(undefined, STYLES.ghost);
+    }
+    if (passIds.length > 0) await model.highlight(passIds, STYLES.passing);
+    if (failIds.length > 0) await model.highlight(failIds, STYLES.failing);
+    await this.loader.manager?.update(true);
+
+    const shown = new Set([...failIds, ...passIds]);
+    const rest = (await model.getItemsIdsWithGeometry()).filter((id) => !shown.has(id));
+    this.setCounts({
+      failing: await countIn(model, failIds, STYLES.failing),
+      passing: await countIn(model, passIds, STYLES.passing),
+      ghosted: await countIn(model, rest, STYLES.ghost),
+      missing,
+    });
+    // Shown once the camera has come to rest on them: the failing ones, else the passing ones.
+    const focus = failIds.length > 0 ? failIds : passIds;
+    if (focus.length > 0) await this.camera.fitBox(await model.getMergedBox(focus));
+    this.note(
+      "shown",
+      missing > 0 ? `${number.format(missing)} elementos del informe no están en el modelo abierto.` : "",
+    );
+  }
+
+  async normal() {
+    for (const model of this.loader.models) await model.resetHighlight();
+    await this.loader.manager?.update(true);
+    this.legend.hidden = true;
+    this.legend.dataset.state = "cleared";
+  }
+}
