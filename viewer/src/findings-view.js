@@ -72,6 +72,17 @@ export class FindingsView {
     container.append(this.legend);
     this.legend.querySelector("button").addEventListener("click", () => this.enqueue(() => this.normal()));
     this.chain = Promise.resolve();
+    this.shown = null;
+  }
+
+  // The colour the findings gave an element, while they are shown.
+  styleOf(model, localId) {
+    if (!this.shown) return null;
+    if (model === this.shown.model) {
+      if (this.shown.failing.has(localId)) return STYLES.failing;
+      if (this.shown.passing.has(localId)) return STYLES.passing;
+    }
+    return STYLES.ghost;
   }
 
   enqueue(step) {
@@ -113,6 +124,7 @@ export class FindingsView {
       if (!model) return this.note("error", `No se pudo abrir ${name}; los resultados no se pueden mostrar.`);
     }
     await this.clearSelection();
+    this.shown = null;
 
     const idsOf = async (guids) => (await model.getLocalIdsByGuids(guids)).filter((id) => id !== null);
     const failIds = await idsOf(failing);
@@ -128,6 +140,7 @@ export class FindingsView {
     if (passIds.length > 0) await model.highlight(passIds, STYLES.passing);
     if (failIds.length > 0) await model.highlight(failIds, STYLES.failing);
     await this.loader.manager?.update(true);
+    this.shown = { model, failing: failSet, passing: new Set(passIds) };
 
     const shown = new Set([...failIds, ...passIds]);
     const rest = (await model.getItemsIdsWithGeometry()).filter((id) => !shown.has(id));
@@ -147,6 +160,7 @@ export class FindingsView {
   }
 
   async normal() {
+    this.shown = null;
     for (const model of this.loader.models) await model.resetHighlight();
     await this.loader.manager?.update(true);
     this.legend.hidden = true;

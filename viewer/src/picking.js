@@ -26,6 +26,8 @@ const ITEM_DATA_SETTINGS = {
 // data and writes it in the same turn as the panel; `onSelected` hears of every selection.
 // `toolAt()` names the tool that takes clicks instead of selection (a cut, a measurement), if
 // any: it gets the click's page point, in the same queue and progress as picks.
+// `baseStyle(model, localId)` is the look another view gave an element (a finding's colour, a
+// plan's fading), put back when the selection moves off it instead of the model's own colours.
 const NO_DETAILS = { fetch: async () => null, render: () => {} };
 
 export function enablePicking({
@@ -37,6 +39,7 @@ export function enablePicking({
   details = NO_DETAILS,
   onSelected = () => {},
   toolAt = () => null,
+  baseStyle = () => null,
 }) {
   let pressedAt = null;
   let selection = null;
@@ -88,6 +91,8 @@ export function enablePicking({
     if (selection) {
       const previous = selection;
       await previous.model.resetHighlight([previous.localId]);
+      const base = baseStyle(previous.model, previous.localId);
+      if (base) await previous.model.highlight([previous.localId], base);
       selection = null;
     }
     if (!target) {

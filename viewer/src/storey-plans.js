@@ -73,6 +73,11 @@ export class StoreyPlans {
     this.container.dataset.planStorey = storey.name;
   }
 
+  // The plan's fading of an element, while a plan is shown.
+  styleOf(model, localId) {
+    return this.active?.faded.get(model)?.includes(localId) ? FADED : null;
+  }
+
   async leave() {
     const active = this.active;
     if (!active) return;

@@ -64,7 +64,9 @@ export function enableTools({ world, loader, container, camera, picking, units, 
   };
   for (const [name, button] of Object.entries(toolButtons)) button.addEventListener("click", () => setTool(name));
   document.addEventListener("keydown", (event) => {
-    if (event.key === "Escape" && tool) setTool(tool);
+    if (event.key !== "Escape" || !tool) return;
+    event.preventDefault();
+    setTool(tool);
   });
 
   // What a click in the 3D area does while a tool is on.
@@ -139,6 +141,7 @@ export function enableTools({ world, loader, container, camera, picking, units, 
 
   return {
     toolAt: () => (tool ? clickTools[tool] : null),
+    styleOf: (model, localId) => plans.styleOf(model, localId),
     // The models changed: the storeys listed follow, and a plan of a model gone is left.
     async modelsChanged() {
       if (plans.active && !loader.models.includes(plans.active.storey.model)) await plans.leave();

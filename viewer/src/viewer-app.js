@@ -62,6 +62,7 @@ export function startViewer({ findings } = {}) {
     }),
     onSelected: (target) => structure?.reveal(target),
     toolAt: () => tools?.toolAt(),
+    baseStyle: (model, localId) => findingsView?.styleOf(model, localId) ?? tools?.styleOf(model, localId) ?? null,
   });
   enableCopy(panel);
 
@@ -138,6 +139,10 @@ export function startViewer({ findings } = {}) {
   );
 
   tools = enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run });
+  // Escape drops the selection, once no tool is left for it to end.
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && !event.defaultPrevented) picking.select(null);
+  });
 
   spacesToggle.addEventListener("click", () => {
     const shown = spacesToggle.getAttribute("aria-pressed") !== "true";
