@@ -11,6 +11,7 @@ import { StructurePanel } from "./structure-panel.js";
 import { CameraViews } from "./camera-views.js";
 import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
 import { containerOf } from "./tree-data.js";
+import { acceptDrops, openHandedOver } from "./handed-files.js";
 
 export function startViewer() {
   const container = document.getElementById("viewer-container");
@@ -72,15 +73,19 @@ export function startViewer() {
     },
   });
 
-  fileInput.addEventListener("change", () => {
-    const file = fileInput.files?.[0];
-    if (!file) return;
+  // A chosen, dropped or handed-over file: its units are read, and it joins the loader's queue.
+  const openFile = (file) => {
     units.readFile(file);
     loader
       .enqueue(file)
       .then(() => structure.sync(loader.models))
       .catch((error) => console.error(error));
+  };
+  fileInput.addEventListener("change", () => {
+    const file = fileInput.files?.[0];
+    if (file) openFile(file);
   });
+  acceptDrops(container, openFile);
 
   const structureToggle = document.getElementById("structure-toggle");
   structureToggle.addEventListener("click", () => {
@@ -140,6 +145,8 @@ export function startViewer() {
 
   // A file chosen while the kits were still loading is loaded now, as if chosen at this moment.
   if (fileInput.files?.length) fileInput.dispatchEvent(new Event("change"));
+  // The files the application was started with follow, in the order they were named.
+  openHandedOver(openFile);
   // The moment the 3D view is up, for the start-up timeline (bench/startup/timeline.mjs).
   performance.mark("lumbra-3d-ready");
 }
