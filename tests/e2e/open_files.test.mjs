@@ -42,11 +42,16 @@ async function withApp(args, body) {
   }
 }
 
+// Resolves with the models' names once there are `count`; a timeout names the status it saw.
 const waitForModels = (session, count) =>
-  session.waitFor(`const names = (() => { ${MODELS} })(); return names.length >= ${count} && names`, {
-    timeout: 240000,
-    interval: 250,
-  });
+  session
+    .waitFor(`const names = (() => { ${MODELS} })(); return names.length >= ${count} && names`, {
+      timeout: 240000,
+      interval: 250,
+    })
+    .catch(async (error) => {
+      throw new Error(`${error.message}\nstatus: ${await session.execute(STATUS)}`, { cause: error });
+    });
 
 test("a model named on the command line is loaded at start, and a dropped one joins it", { skip }, () =>
   withApp([HOUSE], async ({ session }) => {
