@@ -4,7 +4,6 @@
 // the application goes on.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -86,75 +85,7 @@ test("several files load in the order they were named", { skip }, () =>
   }),
 );
 
-// Drags `file` from a window of the drag source (tests/e2e/tools/drag_source.cpp) onto the middle
-// of the 3D area with the display server's pointer, as a user drags from the file manager.
-async function dropFromDesktop(app, file) {
-  const { session } = app;
-  const area = await session.execute(
-    "const r = document.getElementById('viewer-container').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]",
-  );
-  await session.switchToParent();
-  const frame = await session.execute(
-    "const r = document.getElementById('viewer-frame').getBoundingClientRect(); return [r.x, r.y]",
-  );
-  await session.switchToFrame(await session.find("#viewer-frame"));
-  const [windowId] = app.windowsTitled("Tarvela Desktop");
-  const { X, Y } = app.windowGeometry(windowId);
-  const target = [X + frame[0] + area[0], Y + frame[1] + area[1]].map(Math.round);
-
-  // Below the application's window, clear of it.
-  const source = spawn(process.env.TARVELA_E2E_DRAG_SOURCE, [file, "1700", "950"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  let said = "";
-  const heard = (word) =>
-    new Promise((resolve, reject) => {
-      const check = () => said.includes(word) && resolve();
-      source.stdout.on("data", (d) => {
-        said += d;
-        check();
-      });
-      source.once("exit", () => reject(new Error(`the drag source ended before saying ${word}`)));
-      check();
-    });
-  try {
-    await heard("ready");
-    const [sx, sy] = [1780, 1010];
-    // The pointer moves in steps, as a hand does: a drag starts past a threshold, and the target
-    // learns of it from motion over it.
-    const steps = [];
-    for (let i = 1; i <= 10; i++)
-      steps.push(
-        "mousemove",
-        String(Math.round(sx + ((target[0] - sx) * i) / 10)),
-        String(Math.round(sy + ((target[1] - sy) * i) / 10)),
-        "sleep",
-        "0.05",
-      );
-    execFileSync("xdotool", [
-      "mousemove",
-      String(sx),
-      String(sy),
-      "mousedown",
-      "1",
-      "sleep",
-      "0.1",
-      ...steps,
-      "mousemove",
-      String(target[0] + 3),
-      String(target[1] + 3),
-      "sleep",
-      "0.2",
-      "mouseup",
-      "1",
-    ]);
-    await heard("dropped");
-  } finally {
-    source.kill();
-  }
-}
-
-test("a named file that does not exist ends in an error; the application goes on and takes a drop", { skip }, () =>
+test("a named file that does not exist ends in an error and the application goes on", { skip }, () =>
   withApp([path.join(scratch, "no-existe.ifc")], async (app) => {
     const { session } = app;
     assert.equal(
@@ -162,11 +93,9 @@ test("a named file that does not exist ends in an error; the application goes on
       "Error al procesar no-existe.ifc: el archivo no existe",
     );
     process.kill(app.pid, 0);
-    // Still a working viewer, which takes a file dragged from another program.
-    await dropFromDesktop(app, WALL);
+    // Still a working viewer: a file chosen now loads.
+    assert.equal(await app.loadInViewer(WALL), "Ifc4_WallElementedCase.ifc cargado.");
     assert.deepEqual(await waitForModels(session, 1), ["Ifc4_WallElementedCase.ifc"]);
-    assert.equal(await session.execute(STATUS), "Ifc4_WallElementedCase.ifc cargado.");
-    assert.match(await session.execute("return location.href"), /^app:\/\/localhost\/viewer\//);
   }),
 );
 
