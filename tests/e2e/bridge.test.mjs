@@ -108,6 +108,8 @@ test("a foreign page in a frame has no bridge and its hand-made calls are refuse
       "blob-cache/get",
       "blob-cache/put",
       "blob-cache/clear",
+      "granted-files/pending",
+      "granted-files/read",
     ];
     const outcomes = await session.executeAsync(
       `

@@ -11,6 +11,7 @@ import {
   mkdtempSync,
   readFileSync,
   readdirSync,
+  rmSync,
   statSync,
   writeFileSync,
 } from "node:fs";
@@ -67,6 +68,7 @@ test("installs into the folder it is given, with a menu entry that names it exac
     "ifc-check",
     "ifc-sidecar",
     "tarvela-desktop",
+    "uninstall.sh",
   ]);
   for (const file of SHIPPED) assert.equal(statSync(path.join(dir, file)).mode & 0o777, 0o755, file);
   assert.deepEqual(readFileSync(path.join(dir, ".installed-files"), "utf8").trim().split("\n"), SHIPPED);
@@ -80,7 +82,7 @@ test("installs into the folder it is given, with a menu entry that names it exac
   assert.equal(statSync(dir).mode & 0o777, 0o755);
   const entry = readFileSync(path.join(root, "data/applications/com.tarvela.desktop.desktop"), "utf8");
   const escaped = dir.replace(/\\/g, "\\\\\\\\").replace(/["`$]/g, "\\\\$&");
-  assert.ok(entry.includes(`\nExec="${escaped}/tarvela-desktop"\n`), entry);
+  assert.ok(entry.includes(`\nExec="${escaped}/tarvela-desktop" %F\n`), entry);
   assert.match(entry, /^Icon=com\.tarvela\.desktop$/m);
   for (const size of ["32x32", "128x128", "256x256"])
     assert.ok(existsSync(path.join(root, `data/icons/hicolor/${size}/apps/com.tarvela.desktop.png`)), size);
@@ -93,6 +95,85 @@ test("installs into the folder it is given, with a menu entry that names it exac
   const byDefault = run(installer, [], env);
   assert.equal(byDefault.status, 0, byDefault.stderr);
   assert.match(installed(path.join(root, ".local/opt/tarvela-desktop")), new RegExp(`version=${literal(current)}\n`));
+});
+
+// The desktop's own view of a folder of types: update-mime-database's glob table, when the tool
+// is there (it is where the file manager looks up what opens a file).
+const hasMimeDatabase = spawnSync("sh", ["-c", "command -v update-mime-database"]).status === 0;
+const ifcGlobs = (data) => {
+  const globs = path.join(data, "mime", "globs2");
+  return existsSync(globs)
+    ? readFileSync(globs, "utf8")
+        .split("\n")
+        .filter((l) => l.endsWith(":*.ifc"))
+    : [];
+};
+
+test("registers the IFC type with the desktop, and the uninstall removes all it added", async (t) => {
+  const ways = [
+    ["the installation's uninstall.sh", (dir) => [path.join(dir, "uninstall.sh"), ["--quiet"]]],
+    [
+      "the installer's --uninstall",
+      (dir) => [installer, ["--nox11", "--", "--quiet", "--uninstall", "--install-dir", dir]],
+    ],
+  ];
+  for (const [way, command] of ways) {
+    await t.test(way, () => {
+      const { root, env } = scratch();
+      const data = env.XDG_DATA_HOME;
+      const dir = path.join(root, "opt", "it's here");
+      assert.equal(run(installer, ["--install-dir", dir], env).status, 0);
+      // Things of the user's that the uninstall must leave: another application's menu entry and
+      // type, and a file of their own in the installation folder.
+      writeFileSync(path.join(data, "applications", "otra.desktop"), "[Desktop Entry]\nName=Otra\n");
+      writeFileSync(
+        path.join(data, "mime", "packages", "otra.xml"),
+        '<?xml version="1.0"?>\n<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">' +
+          '<mime-type type="application/x-otra"><glob pattern="*.otra"/></mime-type></mime-info>\n',
+      );
+      writeFileSync(path.join(dir, "notas.txt"), "mine");
+
+      const entry = readFileSync(path.join(data, "applications/com.tarvela.desktop.desktop"), "utf8");
+      assert.deepEqual(
+        entry
+          .match(/^MimeType=(.*)$/m)?.[1]
+          .split(";")
+          .filter(Boolean),
+        ["application/x-ifc"],
+      );
+      assert.match(entry, /^Exec=".*" %F$/m, "the file manager hands over the chosen files as paths");
+      const types = readFileSync(path.join(data, "mime/packages/com.tarvela.desktop.xml"), "utf8");
+      assert.match(types, /<mime-type type="application\/x-ifc">[^]*<glob pattern="\*\.ifc"\/>/);
+      if (hasMimeDatabase) assert.deepEqual(ifcGlobs(data), ["50:application/x-ifc:*.ifc"]);
+      else t.diagnostic("no update-mime-database here: the type's database is not checked");
+
+      const [file, args] = command(dir);
+      const removed = spawnSync(file, args, { env, encoding: "utf8" });
+      assert.equal(removed.status, 0, removed.stderr);
+      assert.equal(existsSync(path.join(data, "applications/com.tarvela.desktop.desktop")), false);
+      assert.equal(existsSync(path.join(data, "mime/packages/com.tarvela.desktop.xml")), false);
+      for (const size of ["32x32", "128x128", "256x256"])
+        assert.equal(existsSync(path.join(data, `icons/hicolor/${size}/apps/com.tarvela.desktop.png`)), false, size);
+      assert.deepEqual(readdirSync(dir), ["notas.txt"], "only the user's file is left");
+      assert.ok(existsSync(path.join(data, "applications", "otra.desktop")));
+      assert.ok(existsSync(path.join(data, "mime", "packages", "otra.xml")));
+      assert.match(
+        readFileSync(path.join(root, "state/com.tarvela.desktop/install.log"), "utf8"),
+        /Tarvela Desktop uninstalled/,
+      );
+
+      // With the user's file gone too, nothing is left, and there is nothing more to remove.
+      rmSync(path.join(dir, "notas.txt"));
+      rmSync(path.join(data, "mime", "packages", "otra.xml"));
+      assert.equal(run(installer, ["--install-dir", dir], env).status, 0);
+      assert.equal(spawnSync(path.join(dir, "uninstall.sh"), [], { env }).status, 0);
+      assert.equal(existsSync(dir), false);
+      if (hasMimeDatabase) assert.deepEqual(ifcGlobs(data), [], "the desktop no longer knows the type");
+      const again = run(installer, ["--uninstall", "--install-dir", dir], env);
+      assert.equal(again.status, 3);
+      assert.match(again.stderr, /holds no installation/);
+    });
+  }
 });
 
 test("a newer package replaces the earlier files and removes those it no longer ships", () => {

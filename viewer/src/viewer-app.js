@@ -13,6 +13,7 @@ import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
 import { containerOf } from "./tree-data.js";
 import { enableTools } from "./tool-controls.js";
 import { FindingsView } from "./findings-view.js";
+import { acceptDrops, openHandedOver } from "./handed-files.js";
 
 // `findings` is the inbox of Quenda's findings (findings-inbox.js), when the page has one.
 export function startViewer({ findings } = {}) {
@@ -79,6 +80,7 @@ export function startViewer({ findings } = {}) {
     },
   });
 
+  // A chosen, dropped or handed-over file: its units are read, and it joins the loader's queue.
   const openFile = (file) => {
     units.readFile(file);
     return loader
@@ -91,6 +93,7 @@ export function startViewer({ findings } = {}) {
     const file = fileInput.files?.[0];
     if (file) openFile(file);
   });
+  acceptDrops(container, openFile);
 
   const findingsView = new FindingsView({
     container,
@@ -165,6 +168,8 @@ export function startViewer({ findings } = {}) {
 
   // A file chosen while the kits were still loading is loaded now, as if chosen at this moment.
   if (fileInput.files?.length) fileInput.dispatchEvent(new Event("change"));
+  // The files the application was started with follow, in the order they were named.
+  openHandedOver(openFile);
   // The moment the 3D view is up, for the start-up timeline (bench/startup/timeline.mjs).
   performance.mark("lumbra-3d-ready");
 }

@@ -10,7 +10,9 @@
 #include "commands.hpp"
 #include "dialog/dialog_facility.hpp"
 #include "download_handler.hpp"
+#include "granted_files/granted_files_facility.hpp"
 #include "large_stack_thread.hpp"
+#include "launch_arguments.hpp"
 #include "main_window.hpp"
 #include "model_cache.hpp"
 #include "new_window_handler.hpp"
@@ -62,6 +64,17 @@ void on_run_event(shell::AppHandle& app, const shell::RunEvent& event) {
     (void)stop_sidecar(app.state<SidecarChild>());
 }
 
+// The files named on the command line become the only files the pages may read, handed over to
+// the viewer in the order they were named.
+std::shared_ptr<shell::facilities::GrantedFiles> grant_launch_files(int argc, const char* const* argv) {
+    auto launch = parse_launch_arguments(argc, argv);
+    for (const auto& option : launch.unknown_options)
+        std::fprintf(stderr, "ignoring unknown option %s\n", option.c_str());
+    auto granted = std::make_shared<shell::facilities::GrantedFiles>();
+    for (const auto& file : launch.files) granted->grant(file);
+    return granted;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, ContextFactory make_context) {
@@ -71,7 +84,8 @@ int run(int argc, char** argv, ContextFactory make_context) {
         .facility(shell::facilities::make_dialog())
         .facility(shell::facilities::make_updater())
         .facility(shell::facilities::make_process())
-        .facility(shell::facilities::make_blob_cache(model_cache_options()));
+        .facility(shell::facilities::make_blob_cache(model_cache_options()))
+        .facility(shell::facilities::make_granted_files(grant_launch_files(argc, argv)));
     builder.manage(std::make_shared<SidecarChild>());
     builder.commands(make_commands());
     builder.setup(set_up);

@@ -29,6 +29,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context,
     create_ = SignalConnection(view_, g_signal_connect(view_, "create", G_CALLBACK(on_create), this));
     load_changed_ =
         SignalConnection(view_, g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this));
+    decide_policy_ =
+        SignalConnection(view_, g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this));
 
     webkit_web_view_load_uri(view_, start_url.c_str());
     gtk_widget_show_all(window_);
@@ -39,6 +41,7 @@ WebWindow::~WebWindow() {
     view_close_.reset();
     create_.reset();
     load_changed_.reset();
+    decide_policy_.reset();
     if (window_) gtk_widget_destroy(window_);
 }
 
@@ -52,6 +55,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     window->view_close_.reset();
     window->create_.reset();
     window->load_changed_.reset();
+    window->decide_policy_.reset();
     window->window_ = nullptr;
     window->view_ = nullptr;
     if (window->hooks_.closed) window->hooks_.closed(window);
@@ -78,6 +82,24 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
     const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     if (uri && *uri && window->new_window_requested_) window->new_window_requested_(uri);
     return nullptr;
+}
+
+// A file dropped where no page takes it makes the web view navigate to it, and the window's pages
+// would be gone: no frame of ours ever goes to a local file.
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;
+    // The backend's log domain, so that G_MESSAGES_DEBUG=shell shows it with the run events.
+    g_log("shell", G_LOG_LEVEL_DEBUG, "navigation to a local file refused: %s", uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
 }
 
 }  // namespace shell::gtk

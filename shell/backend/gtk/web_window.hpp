@@ -37,6 +37,8 @@ private:
     static void on_view_close(WebKitWebView* view, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
 
     std::string label_;
     std::optional<DownloadHandler> downloads_;
@@ -48,6 +50,7 @@ private:
     SignalConnection view_close_;
     SignalConnection create_;
     SignalConnection load_changed_;
+    SignalConnection decide_policy_;
 };
 
 }  // namespace shell::gtk

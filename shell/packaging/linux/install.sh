@@ -3,16 +3,21 @@
 # archive unpacked itself into, which holds:
 #   package.env  APP_NAME, APP_ID, APP_VERSION, APP_EXEC (the executable's file name)
 #   files/       the installation tree, copied as it stands into the installation directory
-#   desktop/     optional: app.desktop (a template) and icons/<N>x<N>.png
+#   desktop/     optional: app.desktop (a template), icons/<N>x<N>.png and mime.xml (a
+#                shared-mime-info package of the file types the application opens)
+#   uninstall.sh the body of the uninstaller this script writes into the installation
 #
 # Usage: install.sh [--passive | --quiet] [--relaunch] [--update] [--install-dir DIR]
 #                   [--args ARGUMENT...]
+#        install.sh --uninstall [--passive | --quiet] [--install-dir DIR]
 #   --passive      no questions; progress on standard output (the default)
 #   --quiet        no questions and no output; the log keeps everything
 #   --relaunch     start the installed application afterwards, with the arguments after --args
 #   --update       started by the application's updater: DIR must hold an earlier installation
 #                  of this application, and its running copies are given time to end first
 #   --install-dir  where to install (default: ~/.local/opt/<executable name>)
+#   --uninstall    remove the installation in DIR with its menu entry, icons and file types
+#                  (what DIR/uninstall.sh does)
 #
 # Files are replaced by renaming over the old ones, so a copy that is still running keeps its
 # own files. Exit status: 0 installed, 2 bad arguments, 3 refused directory, 4 copy failed.
@@ -26,6 +31,7 @@ here=$(pwd)
 quiet=0
 relaunch=0
 update=0
+uninstall=0
 install_dir=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -33,6 +39,7 @@ while [ $# -gt 0 ]; do
     --quiet) quiet=1 ;;
     --relaunch) relaunch=1 ;;
     --update) update=1 ;;
+    --uninstall) uninstall=1 ;;
     --install-dir)
       [ $# -ge 2 ] || { echo "install: --install-dir needs a directory" >&2; exit 2; }
       install_dir=$2
@@ -66,6 +73,21 @@ fail() {
   log_line "error: $*"
   printf 'install: %s\n' "$*" >&2
   exit "$status"
+}
+
+if [ "$uninstall" = 1 ]; then
+  [ -f "$install_dir/uninstall.sh" ] || fail 3 "$install_dir holds no installation of $APP_NAME to remove"
+  if [ "$quiet" = 1 ]; then exec sh "$install_dir/uninstall.sh" --quiet; else exec sh "$install_dir/uninstall.sh"; fi
+fi
+
+# The desktop learns of new types and menu entries from its databases, where their tools exist.
+refresh_desktop_databases() {
+  if [ -d "$data_home/mime/packages" ] && command -v update-mime-database >/dev/null 2>&1; then
+    update-mime-database "$data_home/mime" >/dev/null 2>&1 || say "update-mime-database failed"
+  fi
+  if [ -d "$data_home/applications" ] && command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database "$data_home/applications" >/dev/null 2>&1 || say "update-desktop-database failed"
+  fi
 }
 
 marker=$install_dir/.installation
@@ -153,7 +175,24 @@ if [ -f "$here/desktop/app.desktop" ]; then
         *) printf '%s\n' "$line" ;;
       esac
     done <"$here/desktop/app.desktop" >"$data_home/applications/$APP_ID.desktop"
+  if [ -f "$here/desktop/mime.xml" ]; then
+    mkdir -p "$data_home/mime/packages" && cp "$here/desktop/mime.xml" "$data_home/mime/packages/$APP_ID.xml"
+  fi
+  refresh_desktop_databases
 fi
+
+# The uninstaller, with this installation's places written in.
+quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+{
+  echo '#!/bin/sh'
+  echo "APP_NAME=$(quote "$APP_NAME")"
+  echo "APP_ID=$(quote "$APP_ID")"
+  echo "install_dir=$(quote "$install_dir")"
+  echo "data_home=$(quote "$data_home")"
+  echo "state_dir=$(quote "$state_dir")"
+  cat "$here/uninstall.sh"
+} >"$install_dir/.uninstall.sh.new" && chmod 0755 "$install_dir/.uninstall.sh.new" &&
+  mv -f "$install_dir/.uninstall.sh.new" "$install_dir/uninstall.sh" || fail 4 "cannot write $install_dir/uninstall.sh"
 
 printf 'id=%s\nversion=%s\n' "$APP_ID" "$APP_VERSION" >"$marker.new" && mv -f "$marker.new" "$marker" ||
   fail 4 "cannot write $marker"

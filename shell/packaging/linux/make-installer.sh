@@ -4,6 +4,7 @@
 # make-installer.sh --name NAME --id ID --version VERSION --executable FILE
 #                   --stamp-tool FILE --output FILE.run
 #                   [--extra FILE]... [--desktop-entry TEMPLATE] [--icon SIZE=PNG]...
+#                   [--mime-types SHARED-MIME-INFO.xml]
 #
 # The executable and the extra files are installed side by side. The executable is stripped of
 # its debugging information and stamped with the installer kind "makeself", which tells its
@@ -11,7 +12,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-name="" id="" version="" executable="" stamp_tool="" output="" desktop_entry=""
+name="" id="" version="" executable="" stamp_tool="" output="" desktop_entry="" mime_types=""
 extras="" icons=""
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || { echo "make-installer: $1 needs a value" >&2; exit 2; }
@@ -23,6 +24,7 @@ while [ $# -gt 0 ]; do
     --stamp-tool) stamp_tool=$2 ;;
     --output) output=$2 ;;
     --desktop-entry) desktop_entry=$2 ;;
+    --mime-types) mime_types=$2 ;;
     --extra) extras="$extras
 $2" ;;
     --icon) icons="$icons
@@ -58,6 +60,8 @@ if [ -n "$desktop_entry" ]; then
   done
 fi
 
+[ -z "$mime_types" ] || cp "$mime_types" "$staging/desktop/mime.xml"
+
 # Values in single quotes, each inner quote closed, escaped and reopened.
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 {
@@ -67,6 +71,7 @@ quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
   echo "APP_EXEC=$(quote "$exec_name")"
 } >"$staging/package.env"
 cp "$here/install.sh" "$staging/install.sh"
+cp "$here/uninstall.sh" "$staging/uninstall.sh"
 chmod 0755 "$staging/install.sh"
 
 mkdir -p "$(dirname "$output")"

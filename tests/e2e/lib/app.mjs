@@ -59,7 +59,8 @@ async function waitForDriver(driver) {
 }
 
 export class RunningApp {
-  static async start({ env = {}, binary = appBinary() } = {}) {
+  // `args` follow the automation switch on the application's command line (files to open).
+  static async start({ env = {}, binary = appBinary(), args = [] } = {}) {
     if (!process.env.DISPLAY) throw new Error("end-to-end tests need a display (run them under xvfb-run)");
     const dir = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-"));
     const driverEnv = {
@@ -80,7 +81,7 @@ export class RunningApp {
     const baseUrl = await waitForDriver(driver);
     const session = await Session.create(baseUrl, {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: path.join(here, "run-app.sh"), args: ["--automation"] },
+        "webkitgtk:browserOptions": { binary: path.join(here, "run-app.sh"), args: ["--automation", ...args] },
       },
     });
     return new RunningApp(dir, driver, session, () => driverLog);

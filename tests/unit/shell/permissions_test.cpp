@@ -22,7 +22,7 @@ shell::AccessTable resolve_product_table() {
          {"/permissions/core.json", "/permissions/core-app.json", "/facilities/opener/permissions.json",
           "/facilities/dialog/permissions.json", "/facilities/process/permissions.json",
           "/facilities/child_process/permissions.json", "/facilities/updater/permissions.json",
-          "/facilities/blob_cache/permissions.json"}) {
+          "/facilities/blob_cache/permissions.json", "/facilities/granted_files/permissions.json"}) {
         auto set = shell::PermissionSet::from_json(read_json(shell_dir + file));
         EXPECT_TRUE(set) << file << ": " << set.error().message;
         sets.push_back(std::move(*set));
@@ -45,11 +45,12 @@ TEST(ProductCapability, GrantsExactlyTheIntendedCommandsOncEachToWindowMainLocal
         EXPECT_TRUE(grants[0].webviews.empty()) << key;
     }
     const std::set<std::string> expected{
-        "core:app:name",    "core:app:version",   "core:app:identifier",
-        "opener:open_url",  "opener:reveal_item", "updater:check",
-        "updater:download", "updater:install",    "updater:download_and_install",
-        "updater:close",    "process:restart",    "child-process:execute",
-        "blob-cache:get",   "blob-cache:put",     "blob-cache:clear",
+        "core:app:name",         "core:app:version",   "core:app:identifier",
+        "opener:open_url",       "opener:reveal_item", "updater:check",
+        "updater:download",      "updater:install",    "updater:download_and_install",
+        "updater:close",         "process:restart",    "child-process:execute",
+        "blob-cache:get",        "blob-cache:put",     "blob-cache:clear",
+        "granted-files:pending", "granted-files:read",
     };
     EXPECT_EQ(granted, expected);
     EXPECT_TRUE(table.denied.empty());

@@ -1,0 +1,128 @@
+// Files handed to the application from the desktop: named on its command line (as the file
+// manager's "Open with" does through the menu entry) or dropped on the 3D area. They load through
+// the viewer's own path, in order; a file that cannot be read ends in the viewer's error text and
+// the application goes on.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { RunningApp } from "./lib/app.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
+const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
+const WALL = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
+const skip = [HOUSE, WALL].every(existsSync) ? false : `no samples in ${SAMPLES}`;
+
+const STATUS = "return document.getElementById('status').textContent";
+// The status once the last load has ended: "<name> cargado." or the error.
+const SETTLED =
+  "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t";
+// The models the viewer holds, as the "Estructura" panel names them, in the order they came.
+const MODELS = `return [...document.querySelectorAll('#structure-panel [role="treeitem"][aria-level="1"] .structure-label')]
+  .map((label) => label.textContent)`;
+
+let scratch;
+before(() => {
+  scratch = mkdtempSync(path.join(tmpdir(), "tarvela-open-"));
+});
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+async function withApp(args, body) {
+  const app = await RunningApp.start({ args });
+  try {
+    await app.enterViewer();
+    await body(app);
+  } finally {
+    await app.stop();
+  }
+}
+
+// Resolves with the models' names once there are `count`; a timeout names the status it saw.
+const waitForModels = (session, count) =>
+  session
+    .waitFor(`const names = (() => { ${MODELS} })(); return names.length >= ${count} && names`, {
+      timeout: 240000,
+      interval: 250,
+    })
+    .catch(async (error) => {
+      throw new Error(`${error.message}\nstatus: ${await session.execute(STATUS)}`, { cause: error });
+    });
+
+test("a model named on the command line is loaded at start, and a dropped one joins it", { skip }, () =>
+  withApp([HOUSE], async ({ session }) => {
+    assert.equal(await session.waitFor(SETTLED, { timeout: 240000, interval: 250 }), "Ifc4_SampleHouse.ifc cargado.");
+    assert.deepEqual(await waitForModels(session, 1), ["Ifc4_SampleHouse.ifc"]);
+
+    // The drop is dispatched in the page with the sample's real bytes: a drag from another
+    // program cannot be produced under Xvfb here. The 3D area takes it, so the web view stays.
+    const taken = await session.execute(
+      `const [name, text] = arguments;
+       const transfer = new DataTransfer();
+       transfer.items.add(new File([text], name));
+       const area = document.getElementById("viewer-container");
+       const over = new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true });
+       area.dispatchEvent(over);
+       const drop = new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true });
+       area.dispatchEvent(drop);
+       return { over: over.defaultPrevented, drop: drop.defaultPrevented };`,
+      path.basename(WALL),
+      readFileSync(WALL, "latin1"),
+    );
+    assert.deepEqual(taken, { over: true, drop: true });
+    assert.deepEqual(await waitForModels(session, 2), ["Ifc4_SampleHouse.ifc", "Ifc4_WallElementedCase.ifc"]);
+    assert.equal(await session.execute(STATUS), "Ifc4_WallElementedCase.ifc cargado.");
+  }),
+);
+
+test("several files load in the order they were named", { skip }, () =>
+  withApp([WALL, HOUSE], async ({ session }) => {
+    assert.deepEqual(await waitForModels(session, 2), ["Ifc4_WallElementedCase.ifc", "Ifc4_SampleHouse.ifc"]);
+    assert.equal(await session.execute(STATUS), "Ifc4_SampleHouse.ifc cargado.");
+  }),
+);
+
+test("a named file that does not exist ends in an error and the application goes on", { skip }, () =>
+  withApp([path.join(scratch, "no-existe.ifc")], async (app) => {
+    const { session } = app;
+    assert.equal(
+      await session.waitFor(SETTLED, { timeout: 60000, interval: 250 }),
+      "Error al procesar no-existe.ifc: el archivo no existe",
+    );
+    process.kill(app.pid, 0);
+    // Still a working viewer: a file chosen now loads.
+    assert.equal(await app.loadInViewer(WALL), "Ifc4_WallElementedCase.ifc cargado.");
+    assert.deepEqual(await waitForModels(session, 1), ["Ifc4_WallElementedCase.ifc"]);
+  }),
+);
+
+// 100 MB of a real model: the wall sample with a comment that long in its data section.
+function writeLargeModel(file) {
+  const text = readFileSync(WALL, "latin1");
+  const at = text.indexOf("DATA;") + "DATA;".length;
+  const fd = openSync(file, "w");
+  try {
+    writeSync(fd, text.slice(0, at) + "\n/* ");
+    const block = Buffer.alloc(1 << 20, "relleno ");
+    for (let i = 0; i < 100; i++) writeSync(fd, block);
+    writeSync(fd, " */\n" + text.slice(at));
+  } finally {
+    closeSync(fd);
+  }
+}
+
+test("a 100 MB file named on the command line reaches the viewer whole", { skip }, async () => {
+  const large = path.join(scratch, "grande.ifc");
+  writeLargeModel(large);
+  const expected = createHash("sha256").update(readFileSync(large)).digest("hex");
+  await withApp([large], async (app) => {
+    assert.equal(await app.session.waitFor(SETTLED, { timeout: 240000, interval: 500 }), "grande.ifc cargado.");
+    // The model cache is keyed by the SHA-256 of the bytes the page got: its entry bears the
+    // file's own digest only when every byte arrived as it is.
+    const kept = path.join(app.dir, "cache", "com.tarvela.desktop", "models", `${expected}.blob`);
+    assert.ok(existsSync(kept), `the page's bytes hash to the file's digest (${kept})`);
+  });
+});
