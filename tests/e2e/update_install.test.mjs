@@ -90,7 +90,7 @@ test("a newer signed release replaces the installed version, which then starts b
   install(installer, installDir, environment);
   assert.match(readFileSync(path.join(installDir, ".installation"), "utf8"), /^version=0\.5\.9$/m);
   const entry = readFileSync(path.join(root, "data/applications/com.tarvela.desktop.desktop"), "utf8");
-  assert.match(entry, new RegExp(`^Exec="${executable}"$`, "m"));
+  assert.match(entry, new RegExp(`^Exec="${executable}" %F$`, "m"));
 
   // Published the way a release is: signed by the release script, which writes the manifest.
   const published = path.join(root, `tarvela-desktop-${nextVersion}.run`);
