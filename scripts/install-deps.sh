@@ -18,6 +18,8 @@ packages=(
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix minisign fonts-dejavu-core
   # updater tests: a test certificate authority and the headers the loopback HTTPS test server needs
   openssl libssl-dev
+  # installer tests: the desktop's type and menu databases the installer updates
+  shared-mime-info desktop-file-utils
   # updater tests: deflated ZIP fixtures (already there through libzip-dev; named for the tests)
   zlib1g-dev
   # IDS documents are checked against their schema offline: xmllint, and the W3C schemas it imports
