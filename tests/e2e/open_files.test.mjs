@@ -4,6 +4,7 @@
 // the application goes on.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -16,6 +17,7 @@ const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixture
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 const WALL = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
 const skip = [HOUSE, WALL].every(existsSync) ? false : `no samples in ${SAMPLES}`;
+const DROP = process.env.TARVELA_XDND_DROP;
 
 const STATUS = "return document.getElementById('status').textContent";
 // The status once the last load has ended: "<name> cargado." or the error.
@@ -53,26 +55,21 @@ const waitForModels = (session, count) =>
     });
 
 test("a model named on the command line is loaded at start, and a dropped one joins it", { skip }, () =>
-  withApp([HOUSE], async ({ session }) => {
+  withApp([HOUSE], async (app) => {
+    const { session } = app;
     assert.equal(await session.waitFor(SETTLED, { timeout: 240000, interval: 250 }), "Ifc4_SampleHouse.ifc cargado.");
     assert.deepEqual(await waitForModels(session, 1), ["Ifc4_SampleHouse.ifc"]);
 
-    // The drop is dispatched in the page with the sample's real bytes: a drag from another
-    // program cannot be produced under Xvfb here. The 3D area takes it, so the web view stays.
-    const taken = await session.execute(
-      `const [name, text] = arguments;
-       const transfer = new DataTransfer();
-       transfer.items.add(new File([text], name));
-       const area = document.getElementById("viewer-container");
-       const over = new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true });
-       area.dispatchEvent(over);
-       const drop = new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true });
-       area.dispatchEvent(drop);
-       return { over: over.defaultPrevented, drop: drop.defaultPrevented };`,
-      path.basename(WALL),
-      readFileSync(WALL, "latin1"),
+    // A real drop from another program: the sample offered as a file address over the X11
+    // drag-and-drop protocol, let go over the middle of the 3D area.
+    const [window] = app.windowsTitled("Tarvela Desktop");
+    const origin = app.windowGeometry(window);
+    const point = await session.execute(
+      `const frame = window.frameElement.getBoundingClientRect();
+       const area = document.getElementById("viewer-container").getBoundingClientRect();
+       return { x: Math.round(frame.left + area.left + area.width / 2), y: Math.round(frame.top + area.top + area.height / 2) };`,
     );
-    assert.deepEqual(taken, { over: true, drop: true });
+    execFileSync(DROP, [window, String(origin.X + point.x), String(origin.Y + point.y), WALL], { timeout: 60000 });
     assert.deepEqual(await waitForModels(session, 2), ["Ifc4_SampleHouse.ifc", "Ifc4_WallElementedCase.ifc"]);
     assert.equal(await session.execute(STATUS), "Ifc4_WallElementedCase.ifc cargado.");
   }),

@@ -40,27 +40,35 @@ export function grantedFile({ token, name }, bridge) {
   };
 }
 
-// Opens, in order, the files handed over to this page. Without the bridge (a plain browser)
-// there are none.
+// Opens, in order, the files handed over to this page, and says how many there were. Without the
+// bridge (a plain browser) there are none.
 export async function openHandedOver(open, bridge = window.__TARVELA__?.grantedFiles) {
-  if (!bridge) return;
+  if (!bridge) return 0;
   let handed;
   try {
     handed = await bridge.pending();
   } catch (error) {
     console.error("handed-over files unavailable:", error);
-    return;
+    return 0;
   }
   for (const entry of handed) open(grantedFile(entry, bridge));
+  return handed.length;
 }
 
-const carriesFiles = (event) => [...(event.dataTransfer?.types ?? [])].includes("Files");
+// A file manager's drag shows as files, or, where the web view keeps a dropped file's path from
+// its pages, as an address list whose files the native side hands over when the drop happens.
+const carriesFiles = (event) => {
+  const types = [...(event.dataTransfer?.types ?? [])];
+  return types.includes("Files") || types.includes("text/uri-list");
+};
 
-// Files dropped on `area` are opened in the order they come. A drop anywhere else in the page does
-// nothing: left to itself, the web view would leave the page for the dropped file.
-export function acceptDrops(area, open) {
+// Files dropped on `area` are opened in the order they come: those the native side handed over
+// for the drop, else the drop's own. A drop anywhere else in the page does nothing: left to
+// itself, the web view would leave the page for the dropped file or address.
+export function acceptDrops(area, open, bridge = window.__TARVELA__?.grantedFiles) {
   const refuse = (event) => {
-    if (!carriesFiles(event)) return;
+    // The area's own answer comes first and must stand as the event passes on to the window.
+    if (!carriesFiles(event) || area.contains(event.target)) return;
     event.preventDefault();
     if (event.type === "dragover") event.dataTransfer.dropEffect = "none";
   };
@@ -75,6 +83,9 @@ export function acceptDrops(area, open) {
     if (!carriesFiles(event)) return;
     event.preventDefault();
     event.stopPropagation();
-    for (const file of event.dataTransfer.files) open(file);
+    const dropped = [...event.dataTransfer.files];
+    openHandedOver(open, bridge).then((handed) => {
+      if (handed === 0) for (const file of dropped) open(file);
+    });
   });
 }

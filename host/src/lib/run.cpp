@@ -53,6 +53,10 @@ shell::Result<void> set_up(shell::AppHandle& app) {
     auto spec = main_window_spec();
     spec.downloads = make_download_handler(app);
     spec.new_window_requested = make_new_window_handler();
+    // Files dropped from a file manager: the viewer reads them as it reads those named at start.
+    spec.files_dropped = [granted = app.try_state<shell::facilities::GrantedFiles>()](const auto& paths) {
+        granted->grant_drop({paths.begin(), paths.end()});
+    };
     if (auto created = app.create_window(spec); !created)
         fail_startup("failed to build main window", created.error().message);
     return {};
@@ -84,8 +88,10 @@ int run(int argc, char** argv, ContextFactory make_context) {
         .facility(shell::facilities::make_dialog())
         .facility(shell::facilities::make_updater())
         .facility(shell::facilities::make_process())
-        .facility(shell::facilities::make_blob_cache(model_cache_options()))
-        .facility(shell::facilities::make_granted_files(grant_launch_files(argc, argv)));
+        .facility(shell::facilities::make_blob_cache(model_cache_options()));
+    auto granted = grant_launch_files(argc, argv);
+    builder.facility(shell::facilities::make_granted_files(granted));
+    builder.manage(granted);
     builder.manage(std::make_shared<SidecarChild>());
     builder.commands(make_commands());
     builder.setup(set_up);

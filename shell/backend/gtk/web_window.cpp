@@ -32,6 +32,8 @@ WebWindow::WebWindow(GtkApplication* application, WebKitWebContext* context,
     decide_policy_ =
         SignalConnection(view_, g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this));
 
+    if (spec.files_dropped) file_drops_.emplace(GTK_WIDGET(view_), spec.files_dropped);
+
     webkit_web_view_load_uri(view_, start_url.c_str());
     gtk_widget_show_all(window_);
 }
@@ -42,6 +44,7 @@ WebWindow::~WebWindow() {
     create_.reset();
     load_changed_.reset();
     decide_policy_.reset();
+    file_drops_.reset();
     if (window_) gtk_widget_destroy(window_);
 }
 
@@ -56,6 +59,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     window->create_.reset();
     window->load_changed_.reset();
     window->decide_policy_.reset();
+    window->file_drops_.reset();
     window->window_ = nullptr;
     window->view_ = nullptr;
     if (window->hooks_.closed) window->hooks_.closed(window);

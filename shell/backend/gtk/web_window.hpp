@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "file_drops.hpp"
 #include "gobject_ptr.hpp"
 #include "shell/window.hpp"
 
@@ -51,6 +52,7 @@ private:
     SignalConnection create_;
     SignalConnection load_changed_;
     SignalConnection decide_policy_;
+    std::optional<FileDropWatch> file_drops_;
 };
 
 }  // namespace shell::gtk

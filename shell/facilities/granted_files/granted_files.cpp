@@ -25,21 +25,35 @@ std::string new_token() {
 
 }  // namespace
 
-GrantedFile GrantedFiles::grant(const std::filesystem::path& path) {
+GrantedFile GrantedFiles::add(const std::filesystem::path& path, bool dropped) {
     std::error_code ignored;
     auto absolute = std::filesystem::absolute(path, ignored);
     if (absolute.empty()) absolute = path;
     GrantedFile file{new_token(), path.filename().string()};
-    std::lock_guard lock(mutex_);
     while (paths_.count(file.token)) file.token = new_token();
     paths_.emplace(file.token, absolute.lexically_normal());
-    handed_over_.push_back(file);
+    handed_over_.push_back({file, dropped});
     return file;
+}
+
+GrantedFile GrantedFiles::grant(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    return add(path, false);
+}
+
+void GrantedFiles::grant_drop(const std::vector<std::filesystem::path>& paths) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(handed_over_, [](const HandedOver& entry) { return entry.dropped; });
+    for (const auto& path : paths) add(path, true);
 }
 
 std::vector<GrantedFile> GrantedFiles::take_handed_over() {
     std::lock_guard lock(mutex_);
-    return std::exchange(handed_over_, {});
+    std::vector<GrantedFile> files;
+    files.reserve(handed_over_.size());
+    for (auto& entry : handed_over_) files.push_back(std::move(entry.file));
+    handed_over_.clear();
+    return files;
 }
 
 std::optional<std::filesystem::path> GrantedFiles::path_of(std::string_view token) const {

@@ -25,15 +25,24 @@ public:
     // Grants `path` (made absolute against the current folder) and hands it over to the pages:
     // the next take_handed_over() returns it. The file need not exist; reading it then fails.
     GrantedFile grant(const std::filesystem::path& path);
+    // Grants the files of one drop and hands them over in place of those of an earlier drop that
+    // no page has taken: files let go where no page took them must not open with a later drop.
+    void grant_drop(const std::vector<std::filesystem::path>& paths);
     // What was granted since the last call, in the order it was granted.
     std::vector<GrantedFile> take_handed_over();
     // The path behind a token, or nothing for a token that was never given out.
     std::optional<std::filesystem::path> path_of(std::string_view token) const;
 
 private:
+    struct HandedOver {
+        GrantedFile file;
+        bool dropped = false;
+    };
+    GrantedFile add(const std::filesystem::path& path, bool dropped);  // mutex_ held
+
     mutable std::mutex mutex_;
     std::map<std::string, std::filesystem::path, std::less<>> paths_;
-    std::vector<GrantedFile> handed_over_;
+    std::vector<HandedOver> handed_over_;
 };
 
 // Reads a granted file whole. Errors: "not_found", "not_a_file", "too_large" (more than

@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -44,6 +45,9 @@ struct WindowSpec {
     // window.open) with this address. The shell never opens one; without this the request is
     // dropped.
     std::function<void(const std::string& url)> new_window_requested;
+    // Local files another program (a file manager) dropped on the window, in order. The pages see
+    // the drop's events without the files; the owner decides what the pages may read of them.
+    std::function<void(const std::vector<std::string>& paths)> files_dropped;
 };
 
 }  // namespace shell

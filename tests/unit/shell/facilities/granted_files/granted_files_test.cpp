@@ -85,6 +85,22 @@ TEST(GrantedFiles, HandsOverEachGrantOnceInOrderUnderDistinctOpaqueTokens) {
     EXPECT_FALSE(files.path_of(""));
 }
 
+TEST(GrantedFiles, ADropReplacesAnEarlierDropNoPageTookButKeepsNamedFiles) {
+    GrantedFiles files;
+    files.grant("/srv/modelos/inicio.ifc");
+    files.grant_drop({"/home/ana/soltado-fuera.ifc"});  // let go where no page took it
+    files.grant_drop({"/home/ana/a.ifc", "/home/ana/b.ifc"});
+
+    auto handed = files.take_handed_over();
+    std::vector<std::string> names;
+    for (const auto& file : handed) names.push_back(file.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"inicio.ifc", "a.ifc", "b.ifc"}));
+    EXPECT_EQ(files.path_of(handed[2].token), std::filesystem::path("/home/ana/b.ifc"));
+
+    files.grant_drop({"/home/ana/c.ifc"});
+    ASSERT_EQ(files.take_handed_over().size(), 1u) << "a taken drop is not replaced, only handed over once";
+}
+
 TEST(GrantedFilesFacility, ReadsAGrantedFileWholeAsBytes) {
     shell::testing::TempDir dir;
     // Larger than a pipe's buffer, with NULs and bytes that are no UTF-8.
