@@ -22,6 +22,7 @@
 
 #include "engine_process.hpp"
 #include "server/engine_server.hpp"
+#include "test_data.hpp"
 
 namespace {
 
@@ -201,6 +202,7 @@ TEST(EngineProcess, RunsWhetherItsInputIsOpenOrClosed) {
 }
 
 TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
+    SKIP_WITHOUT_DATA(TARVELA_SAMPLES_DIR);
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
@@ -403,6 +405,7 @@ httplib::MultipartFormDataItems check_form(const std::string& model, const std::
 }  // namespace
 
 TEST(EngineProcess, QuendaChecksAModelAgainstIdsAndRefusesBadInput) {
+    SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
