@@ -3,6 +3,7 @@
 // the Shell page's tool frame, so they carry no header that would forbid framing.
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "server/embedded_file.hpp"
 

@@ -31,9 +31,7 @@ std::string schema_complaints(const std::string& xml) {
     auto file = fs::temp_directory_path() / ("ids-roundtrip-" + std::to_string(::getpid()) + ".ids");
     std::ofstream(file, std::ios::binary) << xml;
     std::string command = "XML_CATALOG_FILES='" IDS_XML_CATALOG
-                          "' xmllint --noout --nonet --schema '" IDS_SCHEMA_DIR
-                          "/ids.xsd
-                          "' '" +
+                          "' xmllint --noout --nonet --schema '" IDS_SCHEMA_DIR "/ids.xsd' '" +
                           file.string() + "' 2>&1";
     std::string output;
     int status = -1;
