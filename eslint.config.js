@@ -14,6 +14,11 @@ export default [
     languageOptions: { sourceType: "script", globals: { ...globals.browser } },
   },
   {
+    // The engine's shared script (sidecar/server/page/engine.js) comes before each tool's own.
+    files: ["sidecar/tools/**/*.js"],
+    languageOptions: { globals: { saveBlob: "readonly" } },
+  },
+  {
     files: ["viewer/src/**/*.js"],
     // __KIT_VERSIONS__ is filled in by the viewer's build.
     languageOptions: { sourceType: "module", globals: { ...globals.browser, __KIT_VERSIONS__: "readonly" } },

@@ -8,7 +8,9 @@ fix=0
 [[ ${1:-} == --fix ]] && fix=1
 
 mapfile -t cxx < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' ':!:**/fixtures/**')
-scripts=("**/*.js" "**/*.mjs")
+# The engine's pages are files of their own (sidecar/**/page/), formatted like the scripts; so is
+# the palette they share with the Shell page and the viewer.
+scripts=("**/*.js" "**/*.mjs" "sidecar/**/page/*.html" "sidecar/**/page/*.css" "src/palette.css")
 
 if ((fix)); then
   clang-format -i "${cxx[@]}"

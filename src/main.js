@@ -7,7 +7,8 @@ checkForMandatoryUpdate();
 // A newer version is mandatory: cover the window, stop the engine (the installer replaces its
 // executable), download, install and relaunch. Without the bridge, offline, or when the check
 // fails, the page carries on as if there were no update.
-const ENGINE_HEALTH_URL = "http://127.0.0.1:47821/health";
+// The engine's address comes from the configuration document, filled into the page by the build.
+const ENGINE_HEALTH_URL = new URL("health", document.body.dataset.engineUrl).href;
 const UPDATE_FAILED_TEXT = "No se pudo completar la actualización. Reintentá abriendo la app de nuevo.";
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "server/page_files.hpp"
+
 namespace ifc_sidecar {
 
 std::optional<int> listen_port(const char* override_value) {
@@ -19,6 +21,7 @@ void mount_routes(httplib::Server& server, const std::vector<std::unique_ptr<Too
     server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("ok", "text/plain; charset=utf-8");
     });
+    mount_shared_page_files(server);
     for (const auto& tool : tools) {
         const std::string base = "/" + std::string(tool->slug()) + "/";
         // Pages use addresses relative to their base, so the base must end in a slash.

@@ -12,7 +12,8 @@ import { ENGINE, healthAnswers, startWithEngine } from "./lib/engine.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
-const MODEL = path.join(root, "tests/fixtures/samples/Ifc4_SampleHouse.ifc");
+const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(root, "tests/fixtures/samples");
+const MODEL = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 // Its "Puertas exteriores" fails on the two interior doors and passes the exterior one.
 const DOORS = path.join(here, "fixtures/puertas.ids");
 const QUENDA = `${ENGINE}/quenda/`;

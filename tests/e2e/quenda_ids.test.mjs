@@ -12,7 +12,8 @@ import { answerDialog, dialogsAsked, downloadFolders, typePath, until } from "./
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
-const MODEL = path.join(root, "tests/fixtures/samples/Ifc4_SampleHouse.ifc");
+const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(root, "tests/fixtures/samples");
+const MODEL = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 // One document made for this test (one of its two specifications fails on two doors) and the
 // benchmark's ten specifications (one fails: it requires members the house does not have).
 const DOORS = path.join(here, "fixtures/puertas.ids");

@@ -9,12 +9,9 @@ import path from "node:path";
 import { launchChromium } from "./lib/chromium.mjs";
 import { startEngine } from "./lib/engine.mjs";
 
-const FIXTURES = process.env.TARVELA_FIXTURES ?? new URL("../fixtures", import.meta.url).pathname;
+const CASES = process.env.TARVELA_IDS_TESTCASES ?? new URL("../fixtures/ids/testcases", import.meta.url).pathname;
 const WALL = new URL("./fixtures/wall.ifc", import.meta.url).pathname;
-const SUITE_DOCUMENT = path.join(
-  FIXTURES,
-  "ids/testcases/attribute/pass-name_restrictions_will_match_any_result_1_3.ids",
-);
+const SUITE_DOCUMENT = path.join(CASES, "attribute/pass-name_restrictions_will_match_any_result_1_3.ids");
 const SHOTS = process.env.TARVELA_SHOTS ?? "/work/shots";
 
 let engine;

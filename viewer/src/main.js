@@ -2,6 +2,8 @@
 // is; the 3D viewer and its kits (viewer-app.js) are fetched and started once the page has
 // loaded, so that they never hold the first paint nor the load of the page and the window around
 // it.
+// The product's one palette, shared with the Shell page and the engine's pages.
+import "../../src/palette.css";
 import "./styles.css";
 import { listenForFindings } from "./findings-inbox.js";
 

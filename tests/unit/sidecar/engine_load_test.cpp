@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine_process.hpp"
+#include "test_data.hpp"
 
 namespace {
 
@@ -91,6 +92,7 @@ void run_round(int port, const std::string& model, Tally& tally) {
 }
 
 TEST(EngineLoad, KeepsServingEveryRequestWithoutGrowingInMemory) {
+    SKIP_WITHOUT_DATA(TARVELA_SAMPLES_DIR);
     const std::string model = engine_test::read_file(TARVELA_SAMPLES_DIR "/Ifc4_WallElementedCase.ifc");
     ASSERT_FALSE(model.empty());
     auto engine = engine_test::start_listening();

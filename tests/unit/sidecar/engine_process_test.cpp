@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "engine_process.hpp"
 #include "server/engine_server.hpp"
+#include "test_data.hpp"
 
 namespace {
 
@@ -127,7 +129,8 @@ TEST(EngineProcess, ServesHealthAndFrameablePagesAndLogsEachRequest) {
         EXPECT_FALSE(page->has_header("X-Frame-Options")) << path;
         EXPECT_FALSE(page->has_header("Content-Security-Policy")) << path;
         EXPECT_NE(page->body.find("<html lang=\"es\">"), std::string::npos);
-        EXPECT_NE(page->body.find("#085cea"), std::string::npos);
+        EXPECT_NE(page->body.find("href=\"/shared/palette.css\""), std::string::npos) << path;
+        EXPECT_NE(page->body.find("src=\"/shared/engine.js\""), std::string::npos) << path;
     }
     auto bare = client.Get("/quenda");
     ASSERT_TRUE(bare);
@@ -143,6 +146,49 @@ TEST(EngineProcess, ServesHealthAndFrameablePagesAndLogsEachRequest) {
     std::sort(requests.begin(), requests.end());
     EXPECT_EQ(requests, (std::vector<std::string>{"GET /health 200\n", "GET /ostrino/ 200\n",
                                                   "GET /quenda 302\n", "GET /quenda/ 200\n"}));
+}
+
+// Every stylesheet and script a tool page links is served with its type, the pages share the
+// engine's files under /shared/, and that palette is the product's own file, byte for byte.
+TEST(EngineProcess, ServesEveryFileItsPagesLink) {
+    auto engine = start_listening();
+    httplib::Client client("127.0.0.1", engine->port);
+    const std::regex link(R"re((?:href|src)="([^"]+\.(css|js))")re");
+    std::vector<std::string> shared_seen;
+    for (const char* path : {"/quenda/", "/ostrino/"}) {
+        auto page = client.Get(path);
+        ASSERT_TRUE(page) << path;
+        int linked = 0;
+        for (std::sregex_iterator it(page->body.begin(), page->body.end(), link), end; it != end;
+             ++it, ++linked) {
+            const std::string target =
+                (*it)[1].str().starts_with("/") ? (*it)[1].str() : path + (*it)[1].str();
+            auto file = client.Get(target);
+            ASSERT_TRUE(file) << target;
+            EXPECT_EQ(file->status, 200) << target;
+            EXPECT_EQ(file->get_header_value("Content-Type"),
+                      (*it)[2] == "css" ? "text/css; charset=utf-8" : "text/javascript; charset=utf-8")
+                << target;
+            EXPECT_FALSE(file->body.empty()) << target;
+            if (target.starts_with("/shared/")) shared_seen.push_back(std::string(path) + target);
+        }
+        EXPECT_GE(linked, 5) << path << " links the palette, the shared layout and script, and its own files";
+    }
+    for (const char* tool : {"/quenda/", "/ostrino/"})
+        for (const char* file : {"/shared/palette.css", "/shared/engine.css", "/shared/engine.js"})
+            EXPECT_NE(std::find(shared_seen.begin(), shared_seen.end(), std::string(tool) + file),
+                      shared_seen.end())
+                << tool << " does not link " << file;
+
+    auto palette = client.Get("/shared/palette.css");
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->body, read_file(PALETTE_CSS));
+    // Names are matched exactly: a dot stands for itself, and files of one folder are not another's.
+    for (const char* missing : {"/quenda/reviewXjs", "/quenda/editor.js", "/shared/index.html", "/shared/"}) {
+        auto answer = client.Get(missing);
+        ASSERT_TRUE(answer) << missing;
+        EXPECT_EQ(answer->status, 404) << missing;
+    }
 }
 
 TEST(EngineProcess, ListensOnLoopbackOnly) {
@@ -201,6 +247,7 @@ TEST(EngineProcess, RunsWhetherItsInputIsOpenOrClosed) {
 }
 
 TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
+    SKIP_WITHOUT_DATA(TARVELA_SAMPLES_DIR);
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
@@ -403,6 +450,7 @@ httplib::MultipartFormDataItems check_form(const std::string& model, const std::
 }  // namespace
 
 TEST(EngineProcess, QuendaChecksAModelAgainstIdsAndRefusesBadInput) {
+    SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);

@@ -996,16 +996,6 @@
   }
 
   // ---- document actions ----
-  function download(name, blob) {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  }
-
   async function written() {
     const response = await write();
     if (response.ok) return response.text();
@@ -1020,7 +1010,7 @@
       const xml = await written();
       const base = (doc.info.title || "especificacion").replace(/[^\p{L}\p{N}_-]+/gu, "-").replace(/^-+|-+$/g, "");
       fileName = `${base || "especificacion"}.ids`;
-      download(fileName, new Blob([xml], { type: "application/xml" }));
+      saveBlob(fileName, new Blob([xml], { type: "application/xml" }));
       dirty = false;
       setStatus(`Documento guardado como ${fileName}.`);
     } catch (error) {

@@ -173,27 +173,17 @@
     return `informe-ids-${model.replace(/\.ifc$/i, "")}`;
   }
 
-  function download(name, blob) {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  }
-
   document.getElementById("ids-download-html").addEventListener("click", () => {
-    if (current) download(`${baseName()}.html`, new Blob([current.html], { type: "text/html;charset=utf-8" }));
+    if (current) saveBlob(`${baseName()}.html`, new Blob([current.html], { type: "text/html;charset=utf-8" }));
   });
   document.getElementById("ids-download-json").addEventListener("click", () => {
     if (current)
-      download(`${baseName()}.json`, new Blob([JSON.stringify(current.report, null, 2)], { type: "application/json" }));
+      saveBlob(`${baseName()}.json`, new Blob([JSON.stringify(current.report, null, 2)], { type: "application/json" }));
   });
   document.getElementById("ids-download-bcf").addEventListener("click", () => {
     if (!current || !current.bcf) return;
     const bytes = Uint8Array.from(atob(current.bcf), (c) => c.charCodeAt(0));
-    download(`${baseName()}.bcf`, new Blob([bytes], { type: "application/octet-stream" }));
+    saveBlob(`${baseName()}.bcf`, new Blob([bytes], { type: "application/octet-stream" }));
   });
   filterStatus.addEventListener("change", render);
   filterText.addEventListener("input", render);

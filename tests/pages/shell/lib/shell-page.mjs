@@ -1,30 +1,49 @@
 // Opens the Shell page (src/) in Debian's Chromium, served from loopback with its tool addresses
-// pointed at stand-ins, as the test build of the application does. Every page gets its own
-// server, hence its own origin and its own local storage, so cases can run side by side.
+// pointed at stand-ins, as the test build of the application does: the build's own fill step
+// (host/fill-frontend.cmake) writes the page from a test configuration document. Every page gets
+// its own server, hence its own origin and its own local storage, so cases can run side by side.
+import { execFile } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdtempSync, rmSync } from "node:fs";
-import { readFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
 import { launchChromium } from "../../lib/chromium.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const SRC = path.resolve(here, "../../../../src");
+const ROOT = path.resolve(here, "../../../..");
 const VIEWER_FIXTURE = path.resolve(here, "../fixtures/viewer/index.html");
-
-export const REMOTE = {
-  quenda: "https://quenda.tools.tarvela.com/",
-  pelvar: "https://pelvar.tools.tarvela.com/",
-  ostrino: "https://ostrino.tools.tarvela.com/",
-};
-export const ENGINE = "http://127.0.0.1:47821/";
+// Nothing listens on port 9, and the browser refuses to reach it.
+const NOWHERE = "http://127.0.0.1:9/";
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png" };
 
-// Serves src/ with each `from` address replaced by its `to`, and the viewer stand-in under
-// /viewer/, counting how often the viewer document is asked for.
-async function serveShell(rewrites) {
+// The Shell page written into a temporary folder from the shipped configuration document with
+// the tool sites and the engine's port swapped for the stand-ins'.
+async function fillShellPage(sites, engine) {
+  const config = JSON.parse(await readFile(path.join(ROOT, "host/tarvela.conf.json"), "utf8"));
+  for (const [tool, entry] of Object.entries(config.tools)) entry.online = sites[tool]?.url ?? NOWHERE;
+  config.engine.port = Number(new URL(engine?.url ?? NOWHERE).port);
+  const folder = await mkdtemp(path.join(tmpdir(), "tarvela-shell-page-"));
+  const configFile = path.join(folder, "test.conf.json");
+  await writeFile(configFile, JSON.stringify(config));
+  await promisify(execFile)(process.env.CMAKE_COMMAND ?? "cmake", [
+    `-DCONFIG=${configFile}`,
+    `-DSOURCE=${path.join(ROOT, "src")}`,
+    `-DDEST=${path.join(folder, "page")}`,
+    "-P",
+    path.join(ROOT, "host/fill-frontend.cmake"),
+  ]);
+  return folder;
+}
+
+// Serves the filled page and the viewer stand-in under /viewer/, counting how often the viewer
+// document is asked for.
+async function serveShell(sites, engine) {
+  const folder = await fillShellPage(sites, engine);
+  const root = path.join(folder, "page");
   const counts = { viewer: 0 };
   const server = createServer(async (request, response) => {
     const { pathname } = new URL(request.url, "http://127.0.0.1");
@@ -34,16 +53,11 @@ async function serveShell(rewrites) {
         counts.viewer++;
         file = VIEWER_FIXTURE;
       } else {
-        file = path.join(SRC, pathname === "/" ? "index.html" : decodeURIComponent(pathname));
-        if (!file.startsWith(SRC + path.sep)) throw new Error("outside");
+        file = path.join(root, pathname === "/" ? "index.html" : decodeURIComponent(pathname));
+        if (!file.startsWith(root + path.sep)) throw new Error("outside");
       }
-      let body = await readFile(file);
+      const body = await readFile(file);
       const type = TYPES[path.extname(file)] ?? "application/octet-stream";
-      if (type === "text/html" || type === "text/javascript") {
-        let text = body.toString("utf8");
-        for (const [from, to] of rewrites) text = text.replaceAll(from, to);
-        body = Buffer.from(text, "utf8");
-      }
       response.writeHead(200, { "Content-Type": type, "Cache-Control": "no-store" });
       response.end(body);
     } catch {
@@ -57,9 +71,10 @@ async function serveShell(rewrites) {
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     counts,
-    close: () => {
+    close: async () => {
       server.closeAllConnections();
-      return new Promise((resolve) => server.close(resolve));
+      await new Promise((resolve) => server.close(resolve));
+      await rm(folder, { recursive: true, force: true });
     },
   };
 }
@@ -87,9 +102,7 @@ export class ShellBrowser {
   // `sites` maps a tool name to the stand-in of its remote site; `engine` stands in for the local
   // engine. Missing ones point at port 9, which the browser refuses to reach.
   async open({ sites = {}, engine, initScript } = {}) {
-    const rewrites = Object.entries(REMOTE).map(([tool, from]) => [from, sites[tool]?.url ?? "http://127.0.0.1:9/"]);
-    rewrites.push([ENGINE, engine?.url ?? "http://127.0.0.1:9/"]);
-    const server = await serveShell(rewrites);
+    const server = await serveShell(sites, engine);
     const page = await this.context.newPage();
     const shell = new ShellPage(page, server);
     // Kept before loading, so that a page that fails to load still has its server closed.

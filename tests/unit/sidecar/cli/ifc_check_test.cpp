@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "test_data.hpp"
 
 namespace {
 
@@ -43,6 +44,7 @@ fs::path temp_file(const std::string& name) {
 }
 
 TEST(IfcCheck, ExitStatusTellsTheOutcome) {
+    SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
     const std::string passing = pair("attribute", "pass-attributes_with_a_string_value_should_pass");
     const std::string failing = pair("property", "fail-specifying_a_value_fails_against_different_values");
     const std::string model =
@@ -72,6 +74,7 @@ TEST(IfcCheck, ExitStatusTellsTheOutcome) {
 }
 
 TEST(IfcCheck, WritesJsonHtmlAndBcfOfTheSameReport) {
+    SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
     auto html = temp_file("report.html");
     auto bcf = temp_file("report.bcf");
     auto result = run(pair("property", "fail-specifying_a_value_fails_against_different_values") +

@@ -14,6 +14,7 @@
 #include "ids/document_json.hpp"
 #include "ids/writer.hpp"
 #include "suite_cases.hpp"
+#include "test_data.hpp"
 
 namespace ifc_sidecar::ids {
 namespace {
@@ -29,8 +30,8 @@ using testing_support::SuiteCase;
 std::string schema_complaints(const std::string& xml) {
     auto file = fs::temp_directory_path() / ("ids-roundtrip-" + std::to_string(::getpid()) + ".ids");
     std::ofstream(file, std::ios::binary) << xml;
-    std::string command = "XML_CATALOG_FILES='" IDS_XML_CATALOG "' xmllint --noout --nonet --schema '" IDS_XSD
-                          "' '" +
+    std::string command = "XML_CATALOG_FILES='" IDS_XML_CATALOG
+                          "' xmllint --noout --nonet --schema '" IDS_SCHEMA_DIR "/ids.xsd' '" +
                           file.string() + "' 2>&1";
     std::string output;
     int status = -1;
@@ -62,6 +63,10 @@ std::vector<SuiteCase> valid_cases() {
 class IdsRoundTrip : public testing::TestWithParam<SuiteCase> {};
 
 TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
+    // The written document is validated against the published schema, with the W3C schemas it
+    // imports from the folder the build found.
+    SKIP_WITHOUT_DATA(IDS_SCHEMA_DIR);
+    SKIP_WITHOUT_DATA(W3C_SCHEMAS_DIR);
     const std::string base = GetParam().base();
     auto original = read_ids(slurp(base + ".ids"));
     ASSERT_TRUE(original.valid()) << original.problems.front().en;
@@ -88,6 +93,8 @@ TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildingSmart, IdsRoundTrip, testing::ValuesIn(valid_cases()), case_name);
+// No cases at all when the folder of test cases is absent.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(IdsRoundTrip);
 
 }  // namespace
 }  // namespace ifc_sidecar::ids

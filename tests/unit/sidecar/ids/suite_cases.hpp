@@ -36,6 +36,8 @@ inline void PrintTo(const SuiteCase& c, std::ostream* out) {
 
 inline std::vector<SuiteCase> suite_cases() {
     std::vector<SuiteCase> cases;
+    // Without the folder (a CMake cache path) there are no cases, and CMake has said so.
+    if (!std::filesystem::is_directory(IDS_TESTCASES_DIR)) return cases;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(IDS_TESTCASES_DIR))
         if (entry.path().extension() == ".ids")
             cases.push_back({entry.path().parent_path().filename().string(), entry.path().stem().string()});

@@ -44,6 +44,8 @@ TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildingSmart, IdsSuite, testing::ValuesIn(suite_cases()), case_name);
+// No cases at all when the folder of test cases is absent.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(IdsSuite);
 
 }  // namespace
 }  // namespace ifc_sidecar::ids

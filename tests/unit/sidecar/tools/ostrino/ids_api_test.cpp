@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_process.hpp"
+#include "test_data.hpp"
 
 namespace {
 
@@ -14,8 +15,8 @@ using engine_test::read_file;
 using engine_test::start_listening;
 using nlohmann::json;
 
-const std::string kSuiteDocument = read_file(
-    IDS_TESTCASES_DIR "/property/pass-an_optional_facet_always_passes_regardless_of_outcome_1_2.ids");
+const char* const kSuiteDocumentPath =
+    IDS_TESTCASES_DIR "/property/pass-an_optional_facet_always_passes_regardless_of_outcome_1_2.ids";
 
 // Lines matter: the problems name them.
 std::string document(const std::string& version, const std::string& pattern) {
@@ -42,12 +43,14 @@ std::string document(const std::string& version, const std::string& pattern) {
 }
 
 TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
+    SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
+    const std::string suite_document = read_file(kSuiteDocumentPath);
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
 
     // The form of a valid document, for the write cases to start from.
-    auto parsed = client.Post("/ostrino/api/parse", kSuiteDocument, "application/xml");
+    auto parsed = client.Post("/ostrino/api/parse", suite_document, "application/xml");
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->status, 200) << parsed->body;
     const json form = json::parse(parsed->body);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "step/step_reader.hpp"
+#include "test_data.hpp"
 #include "tools/quenda/ifc_classes.hpp"
 
 namespace ifc_sidecar::quenda {
@@ -54,6 +55,7 @@ TEST(Review, FixtureReportsUnnamedElementsAndDuplicateGlobalIds) {
 // Entity totals counted independently (lines starting with '#'), elements and unnamed ones from
 // the class tables.
 TEST(Review, RealSamples) {
+    SKIP_WITHOUT_DATA(TARVELA_SAMPLES_DIR);
     struct Case {
         const char* file;
         const char* schema;
@@ -76,6 +78,7 @@ TEST(Review, RealSamples) {
 }
 
 TEST(Review, OpeningsWithoutNameInTheElementedWallSample) {
+    SKIP_WITHOUT_DATA(TARVELA_SAMPLES_DIR);
     auto s = review(read_file(std::filesystem::path(TARVELA_SAMPLES_DIR) / "Ifc4_WallElementedCase.ifc"));
     ASSERT_EQ(s.unnamed_elements.size(), 2u);
     EXPECT_EQ(s.unnamed_elements[0].id, 409u);

@@ -1,0 +1,80 @@
+# Copies the Shell page's folder with the configuration document's addresses filled into its
+# markup, so that no address is written in the page itself:
+#   cmake -DCONFIG=<tarvela.conf.json> -DSOURCE=<src> -DDEST=<folder> [-DEXTRA=<folder>]
+#         [-DSTAMP=<file>] -P fill-frontend.cmake
+# In every .html file, @ENGINE_URL@ becomes http://127.0.0.1:<engine.port>/, and for each tool of
+# "tools", @TOOL_<NAME>_ONLINE@ its "online" address and @TOOL_<NAME>_OFFLINE@ its "offline" path
+# on the engine as a full address. A placeholder the document does not fill stops the build.
+# EXTRA's files are copied in as they are (pages only a test build carries). Bytes outside the
+# placeholders are kept, CRLF line breaks included.
+cmake_minimum_required(VERSION 3.25)
+foreach(required CONFIG SOURCE DEST)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "fill-frontend.cmake: -D${required}=... is required")
+  endif()
+endforeach()
+
+file(READ "${CONFIG}" config)
+string(JSON port ERROR_VARIABLE error GET "${config}" engine port)
+if(error OR NOT port MATCHES "^[0-9]+$" OR port EQUAL 0 OR port GREATER 65535)
+  message(FATAL_ERROR "${CONFIG}: engine.port must be a port number (1-65535), not \"${port}\"")
+endif()
+set(ENGINE_URL "http://127.0.0.1:${port}/")
+set(known ENGINE_URL)
+
+string(JSON tool_count ERROR_VARIABLE error LENGTH "${config}" tools)
+if(error)
+  message(FATAL_ERROR "${CONFIG}: the \"tools\" object is missing")
+endif()
+if(tool_count GREATER 0)
+  math(EXPR last "${tool_count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON tool MEMBER "${config}" tools ${i})
+    string(TOUPPER "${tool}" upper)
+    string(JSON online ERROR_VARIABLE missing GET "${config}" tools ${tool} online)
+    if(NOT missing)
+      set(TOOL_${upper}_ONLINE "${online}")
+      list(APPEND known TOOL_${upper}_ONLINE)
+    endif()
+    string(JSON offline ERROR_VARIABLE missing GET "${config}" tools ${tool} offline)
+    if(NOT missing)
+      if(NOT offline MATCHES "^/")
+        message(FATAL_ERROR "${CONFIG}: tools.${tool}.offline must be a path on the engine, such as /${tool}/")
+      endif()
+      string(SUBSTRING "${offline}" 1 -1 path)
+      set(TOOL_${upper}_OFFLINE "${ENGINE_URL}${path}")
+      list(APPEND known TOOL_${upper}_OFFLINE)
+    endif()
+  endforeach()
+endif()
+
+file(REMOVE_RECURSE "${DEST}")
+file(COPY "${SOURCE}/" DESTINATION "${DEST}")
+if(DEFINED EXTRA)
+  file(COPY "${EXTRA}/" DESTINATION "${DEST}")
+endif()
+
+file(GLOB_RECURSE pages "${DEST}/*.html")
+foreach(page IN LISTS pages)
+  file(READ "${page}" text)
+  string(REGEX MATCHALL "@[A-Za-z0-9_]+@" placeholders "${text}")
+  foreach(placeholder IN LISTS placeholders)
+    string(REGEX REPLACE "^@(.*)@$" "\\1" name "${placeholder}")
+    if(NOT name IN_LIST known)
+      list(JOIN known ", " known_text)
+      message(FATAL_ERROR "${page}: ${placeholder} is not filled from ${CONFIG} (it fills ${known_text})")
+    endif()
+  endforeach()
+  # Reading text drops carriage returns; the page's own line breaks are found in its bytes.
+  file(READ "${page}" head HEX LIMIT 8192)
+  set(newlines UNIX)
+  if(head MATCHES "^([0-9a-f][0-9a-f])*0d0a")
+    set(newlines CRLF)
+  endif()
+  configure_file("${page}" "${page}.filled" @ONLY NEWLINE_STYLE ${newlines})
+  file(RENAME "${page}.filled" "${page}")
+endforeach()
+
+if(DEFINED STAMP)
+  file(TOUCH "${STAMP}")
+endif()

@@ -1,0 +1,15 @@
+// Shared by the engine's tool pages, loaded before their own scripts.
+
+// Hands `blob` to the browser as a download named `name`. Inside the application the host saves
+// it under the first free name of the download folder and offers a save dialog.
+/* exported saveBlob */
+function saveBlob(name, blob) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has started from the address by then; revoking it at once can cut it short.
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
