@@ -1,12 +1,16 @@
 // The child program of the OS layer's tests, built for each system the tests run on. The first
 // argument picks what it does.
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
+#include "shell/os/child.hpp"
 #include "shell/os/files.hpp"
 #include "shell/os/self.hpp"
 
@@ -28,6 +32,24 @@ int count_under_lock(const std::filesystem::path& directory, int rounds) {
         std::ofstream(file, std::ios::trunc) << value + 1;
     }
     return 0;
+}
+
+// Starts a copy of this program that holds the folder's lock, and ends abruptly once it does:
+// the copy must not outlive it.
+int orphan_a_lock_holder(const std::filesystem::path& directory) {
+    auto self = shell::os::executable_path();
+    if (!self) return 3;
+    auto holder = shell::os::ChildProcess::start({*self, {"hold-lock", directory.string()}});
+    if (!holder) return 3;
+    std::string seen;
+    std::array<char, 64> buffer{};
+    while (seen.find("locked") == std::string::npos) {
+        auto n = (*holder)->read(shell::os::OutputStream::Stdout, buffer.data(), buffer.size());
+        if (!n || *n == 0) return 3;
+        seen.append(buffer.data(), *n);
+    }
+    std::cout << "ready" << std::endl;
+    std::_Exit(0);
 }
 
 }  // namespace
@@ -69,6 +91,14 @@ int main() {
         std::filesystem::rename(partial, target);
         return 0;
     }
+    if (mode == "hold-lock" && args.size() > 2) {
+        auto lock = shell::os::DirectoryLock::acquire(utf8_path(args[2]));
+        if (!lock) return 3;
+        std::cout << "locked" << std::endl;
+        // Not even the end of its input ends it: only the system may.
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    if (mode == "orphan" && args.size() > 2) return orphan_a_lock_holder(utf8_path(args[2]));
     if (mode == "count" && args.size() > 3)
         return count_under_lock(utf8_path(args[2]), std::atoi(args[3].c_str()));
     return 64;

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -109,6 +110,22 @@ TEST(OsChild, KillEndsABlockedChildAndIsHarmlessAfterTheEnd) {
     EXPECT_TRUE(child->kill());
     // Its input is gone: writing fails instead of ending this process.
     EXPECT_FALSE(child->write_stdin(std::string(1 << 20, 'x')));
+}
+
+TEST(OsChild, AChildDiesWithTheProcessThatStartedIt) {
+    // The helper starts a copy of itself that takes a folder lock, then ends abruptly; the lock
+    // comes free only when the system has ended the copy too.
+    TempFolder folder;
+    auto parent = start_helper({"orphan", folder.path.string()});
+    EXPECT_EQ(read_all(*parent, OutputStream::Stdout), "ready\n");
+    EXPECT_EQ(parent->wait().code, 0);
+    auto acquired = std::make_shared<std::promise<bool>>();
+    auto result = acquired->get_future();
+    std::thread([acquired, path = folder.path] {
+        acquired->set_value(static_cast<bool>(DirectoryLock::acquire(path)));
+    }).detach();
+    ASSERT_EQ(result.wait_for(60s), std::future_status::ready) << "the orphaned child still holds the lock";
+    EXPECT_TRUE(result.get());
 }
 
 TEST(OsChild, AMissingProgramFailsToStart) {
