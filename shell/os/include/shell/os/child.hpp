@@ -39,7 +39,8 @@ public:
 
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    // Closes the pipes; a child still running is left to run (and, on Windows, to the job).
+    // Closes the pipes. A child still running goes on under POSIX; on Windows it ends with its
+    // job, whose only handle this object holds. The facility keeps the object until wait() returns.
     ~ChildProcess();
 
     long long id() const;
