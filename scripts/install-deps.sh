@@ -16,6 +16,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth dbus dbus-x11 webkit2gtk-driver xdotool
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix minisign fonts-dejavu-core
+  # the portable parts built for Windows run their unit tests under Wine (scripts/windows-tests.sh)
+  wine64 wine
   # updater tests: a test certificate authority and the headers the loopback HTTPS test server needs
   openssl libssl-dev
   # installer tests: the desktop's type and menu databases the installer updates

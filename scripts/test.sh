@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the code's form, builds, and runs every test: the unit tests
 # under ASan + UBSan, a short run of each fuzz target, then the unit, end-to-end and load tests of
-# the normal build under Xvfb.
+# the normal build under Xvfb, among them the Windows build of the portable parts under Wine
+# (label windows, scripts/windows-tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "opener/system_open.hpp"
+#include "shell/os/open.hpp"
 
 namespace tarvela {
 
@@ -27,7 +27,7 @@ std::function<void(const std::string& url)> make_new_window_handler() {
             std::fprintf(stderr, "new window refused: not a web address: %s\n", url.c_str());
             return;
         }
-        if (auto opened = shell::facilities::open_with_system(url); !opened)
+        if (auto opened = shell::os::open_with_system(url); !opened)
             std::fprintf(stderr, "new window: %s\n", opened.error().message.c_str());
     };
 }

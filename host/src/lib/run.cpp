@@ -11,7 +11,6 @@
 #include "dialog/dialog_facility.hpp"
 #include "download_handler.hpp"
 #include "granted_files/granted_files_facility.hpp"
-#include "large_stack_thread.hpp"
 #include "launch_arguments.hpp"
 #include "main_window.hpp"
 #include "model_cache.hpp"
@@ -19,6 +18,7 @@
 #include "opener/opener_facility.hpp"
 #include "process/process_facility.hpp"
 #include "shell/app_builder.hpp"
+#include "shell/os/thread.hpp"
 #include "sidecar_child.hpp"
 #include "sidecar_supervisor.hpp"
 #include "startup_failure.hpp"
@@ -34,7 +34,7 @@ constexpr int kContextFailureStatus = 101;
 // The context carries the page assets; it is built once, on a thread with a large stack.
 shell::Context construct_context(ContextFactory make_context) {
     std::optional<shell::Context> context;
-    auto ran = run_on_thread_with_stack(kContextStackBytes, [&context, make_context] {
+    auto ran = shell::os::run_on_thread_with_stack(kContextStackBytes, [&context, make_context] {
         try {
             context = make_context();
         } catch (const std::exception&) {

@@ -1,7 +1,6 @@
 #include "blob_store.hpp"
 
 #include <sodium.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,7 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "directory_lock.hpp"
+#include "shell/os/files.hpp"
+#include "shell/os/self.hpp"
 
 namespace shell::facilities {
 
@@ -73,7 +73,7 @@ Result<std::string> read_file(const fs::path& path) {
 fs::path temp_path(const fs::path& directory) {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
-    return directory / (std::string(kTempPrefix) + std::to_string(::getpid()) + "-" +
+    return directory / (std::string(kTempPrefix) + std::to_string(os::process_id()) + "-" +
                         std::to_string(counter++) + "-" + std::to_string(random()));
 }
 
@@ -173,7 +173,7 @@ Result<void> BlobStore::put(std::string_view key, std::string_view version, std:
 }
 
 void BlobStore::trim() const {
-    auto lock = DirectoryLock::acquire(options_.directory);
+    auto lock = os::DirectoryLock::acquire(options_.directory);
     if (!lock) return;
     struct Entry {
         fs::path path;
@@ -211,7 +211,7 @@ void BlobStore::trim() const {
 Result<void> BlobStore::clear() const {
     std::error_code ec;
     if (!fs::exists(options_.directory, ec)) return {};
-    auto lock = DirectoryLock::acquire(options_.directory);
+    auto lock = os::DirectoryLock::acquire(options_.directory);
     if (!lock) return lock.error();
     for (const auto& item : fs::directory_iterator(options_.directory, ec)) {
         if (item.path().extension() != kEntrySuffix) continue;

@@ -5,14 +5,19 @@
 #include <thread>
 
 #include "child_process/line_splitter.hpp"
+#include "shell/os/platform.hpp"
+#include "shell/os/self.hpp"
 
 namespace shell::child_process {
 
 namespace {
 
+using os::ExitStatus;
+using os::OutputStream;
+
 constexpr std::size_t kReadChunk = 4096;
 
-void pump(LaunchedProcess& process, OutputStream stream, EventChannel& channel) {
+void pump(os::ChildProcess& process, OutputStream stream, EventChannel& channel) {
     const auto kind =
         stream == OutputStream::Stdout ? CommandEvent::Kind::Stdout : CommandEvent::Kind::Stderr;
     LineSplitter splitter;
@@ -31,7 +36,7 @@ void pump(LaunchedProcess& process, OutputStream stream, EventChannel& channel) 
 }
 
 // Reads both streams and waits for the end; the termination event comes after every line.
-void supervise(std::shared_ptr<LaunchedProcess> process, std::shared_ptr<EventChannel> channel) {
+void supervise(std::shared_ptr<os::ChildProcess> process, std::shared_ptr<EventChannel> channel) {
     {
         std::jthread out([&] { pump(*process, OutputStream::Stdout, *channel); });
         std::jthread err([&] { pump(*process, OutputStream::Stderr, *channel); });
@@ -51,21 +56,16 @@ std::string sidecar_file_name(std::string_view name, bool windows) {
     return file;
 }
 
-Result<Command> sidecar_command(std::string_view name, ProcessLauncher& launcher) {
-    auto dir = launcher.executable_dir();
-    if (!dir) return dir.error();
-    return Command{*dir / sidecar_file_name(name, launcher.windows()), {}};
-}
-
 Result<Command> sidecar_command(std::string_view name) {
-    auto launcher = make_native_launcher();
-    return sidecar_command(name, *launcher);
+    auto executable = os::executable_path();
+    if (!executable) return make_error("child_process", executable.error().message);
+    return Command{executable->parent_path() / sidecar_file_name(name, os::kWindows), {}};
 }
 
-Result<Spawned> spawn(const Command& command, ProcessLauncher& launcher) {
-    auto launched = launcher.launch({command.program, command.args});
+Result<Spawned> spawn(const Command& command) {
+    auto launched = os::ChildProcess::start({command.program, command.args});
     if (!launched) return launched.error();
-    std::shared_ptr<LaunchedProcess> process = std::move(*launched);
+    std::shared_ptr<os::ChildProcess> process = std::move(*launched);
     auto channel = std::make_shared<EventChannel>();
     try {
         std::thread(supervise, process, channel).detach();
@@ -76,11 +76,6 @@ Result<Spawned> spawn(const Command& command, ProcessLauncher& launcher) {
         return make_error("child_process", std::string("cannot watch the child: ") + error.what());
     }
     return Spawned{EventReceiver(channel), std::make_unique<CommandChild>(process)};
-}
-
-Result<Spawned> spawn(const Command& command) {
-    auto launcher = make_native_launcher();
-    return spawn(command, *launcher);
 }
 
 }  // namespace shell::child_process

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "child_process/command_events.hpp"
-#include "child_process/process_launcher.hpp"
+#include "shell/os/child.hpp"
 #include "shell/result.hpp"
 
 namespace shell::child_process {
@@ -25,12 +25,11 @@ std::string sidecar_file_name(std::string_view name, bool windows);
 
 // A command for the sidecar `name` installed in the directory of the application's executable.
 // Fails when that directory cannot be determined.
-Result<Command> sidecar_command(std::string_view name, ProcessLauncher& launcher);
 Result<Command> sidecar_command(std::string_view name);
 
 class CommandChild {
 public:
-    explicit CommandChild(std::shared_ptr<LaunchedProcess> process) : process_(std::move(process)) {}
+    explicit CommandChild(std::shared_ptr<os::ChildProcess> process) : process_(std::move(process)) {}
     long long pid() const { return process_->id(); }
     // Forced termination; does not wait for the process to vanish. Success when the child has
     // already ended.
@@ -38,7 +37,7 @@ public:
     Result<void> write(std::string_view bytes) { return process_->write_stdin(bytes); }
 
 private:
-    std::shared_ptr<LaunchedProcess> process_;
+    std::shared_ptr<os::ChildProcess> process_;
 };
 
 struct Spawned {
@@ -47,8 +46,7 @@ struct Spawned {
 };
 
 // Starts the command with its environment and working directory inherited and its three
-// standard streams as pipes.
-Result<Spawned> spawn(const Command& command, ProcessLauncher& launcher);
+// standard streams as pipes (shell/os/child.hpp: the child dies with the application).
 Result<Spawned> spawn(const Command& command);
 
 }  // namespace shell::child_process

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "system_open.hpp"
+#include "shell/os/open.hpp"
 #include "url_scope.hpp"
 
 namespace shell::facilities {
@@ -38,7 +38,7 @@ void OpenerFacility::invoke(FacilityCall& call) {
         const Scope* scope = call.command_scope ? call.command_scope : call.global_scope;
         if (!url_in_scope(scope, *url))
             return answer(call, make_error("scope", "the opener's scope does not allow opening " + *url));
-        return answer(call, done(open_with_system(*url)));
+        return answer(call, done(os::open_with_system(*url)));
     }
     if (call.command == "open_path" || call.command == "reveal_item") {
         auto text = string_arg(call.args, "path");
@@ -47,7 +47,7 @@ void OpenerFacility::invoke(FacilityCall& call) {
         if (!path) return answer(call, path.error());
         // Revealing shows the folder that holds the item.
         const auto target = call.command == "reveal_item" ? path->parent_path() : *path;
-        return answer(call, done(open_with_system(target.string())));
+        return answer(call, done(os::open_with_system(target.string())));
     }
     Facility::invoke(call);
 }

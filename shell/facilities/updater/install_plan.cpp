@@ -1,12 +1,10 @@
 #include "install_plan.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 
 #include "payload_format.hpp"
+#include "shell/os/files.hpp"
 #include "zip_extract.hpp"
 
 namespace shell::facilities::updater {
@@ -70,10 +68,9 @@ InstallerLaunch launch_for(InstallerType type, const fs::path& installer, const 
 
 Result<fs::path> make_update_directory(const fs::path& root, const std::string& product,
                                        const std::string& version) {
-    std::string pattern = (root / (product + "-" + version + "-updater-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return make_error("write_failed", "cannot create a temporary directory in " + root.string());
-    return fs::path(pattern);
+    auto directory = os::make_private_directory(root, product + "-" + version + "-updater-");
+    if (!directory) return make_error("write_failed", directory.error().message);
+    return directory;
 }
 
 Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload,
@@ -82,7 +79,7 @@ Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload,
     const bool windows = request.os == OsFamily::Windows;
     // The application ends once the installer starts; an installer that then cannot replace the
     // installation would leave the user with nothing but the same update at the next start.
-    if (!windows && !request.install_dir.empty() && ::access(request.install_dir.c_str(), W_OK | X_OK) != 0)
+    if (!windows && !request.install_dir.empty() && !os::is_writable_directory(request.install_dir))
         return make_error("install_dir_not_writable",
                           "cannot replace the installation in " + request.install_dir.string());
     std::optional<InstallerType> single;

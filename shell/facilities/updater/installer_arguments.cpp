@@ -9,26 +9,6 @@ std::optional<InstallMode> parse_install_mode(std::string_view text) {
     return std::nullopt;
 }
 
-std::string quote_windows_argument(std::string_view argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
-        return std::string(argument);
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes are literal except right before a quote, where each one must be doubled.
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    out += '"';
-    return out;
-}
-
 std::string quote_msi_property(std::string_view value) {
     std::string out = "\"";
     for (const char c : value) {

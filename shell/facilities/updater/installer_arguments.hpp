@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/os/command_line.hpp"
+
 namespace shell::facilities::updater {
 
 enum class InstallMode { Passive, Quiet, BasicUi };
@@ -22,7 +24,7 @@ struct InstallerLaunch {
 };
 
 // Quoting that the Windows command-line parser reads back as the same single argument.
-std::string quote_windows_argument(std::string_view argument);
+using os::quote_windows_argument;
 // An MSI property value on the msiexec command line: in double quotes, inner quotes doubled.
 std::string quote_msi_property(std::string_view value);
 std::string windows_parameters(const InstallerLaunch& launch);

@@ -1,5 +1,7 @@
 #include "platform.hpp"
 
+#include "shell/os/platform.hpp"
+
 // Packaging locates this array by its unique prefix, 24 bytes long, and writes the installer kind
 // ("nsis", "msi", "makeself") over the NUL bytes after it. `volatile` keeps the compiler from
 // folding the unpatched content into the code that reads it; `used` keeps it in the binary.
@@ -13,11 +15,7 @@ namespace shell::facilities::updater {
 
 Target current_target() {
     Target target;
-#if defined(_WIN32)
-    target.os = OsFamily::Windows;
-#else
-    target.os = OsFamily::Linux;
-#endif
+    target.os = os::kWindows ? OsFamily::Windows : OsFamily::Linux;
 #if defined(__x86_64__) || defined(_M_X64)
     target.arch = "x86_64";
 #elif defined(__aarch64__) || defined(_M_ARM64)

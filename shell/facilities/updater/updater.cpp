@@ -2,38 +2,22 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "minisign.hpp"
 #include "release_binding.hpp"
+#include "shell/os/self.hpp"
 
 namespace shell::facilities::updater {
 
 std::vector<std::string> current_process_arguments() {
-    std::vector<std::string> arguments;
-#if defined(__linux__)
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const auto end = all.find('\0', start);
-        arguments.push_back(all.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    auto arguments = os::own_arguments();
     if (!arguments.empty()) arguments.erase(arguments.begin());
-#endif
     return arguments;
 }
 
 std::filesystem::path current_executable_directory() {
-#if defined(__linux__)
-    std::error_code ec;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return executable.parent_path();
-#endif
-    return {};
+    const auto executable = os::executable_path();
+    return executable ? executable->parent_path() : std::filesystem::path();
 }
 
 UpdaterEnvironment UpdaterEnvironment::from_process() {

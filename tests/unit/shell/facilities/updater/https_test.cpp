@@ -418,7 +418,9 @@ protected:
     struct SpawnRecorder : InstallerStarter {
         void start(const InstallerLaunch& launch) override {
             launches.push_back(launch);
-            if (spawn) pid = DetachedSpawnStarter::spawn_detached(launch);
+            if (!spawn) return;
+            auto started = DetachedInstallerStarter::start_detached(launch);
+            if (started) pid = static_cast<pid_t>(*started);
         }
         bool spawn = true;
         std::vector<InstallerLaunch> launches;

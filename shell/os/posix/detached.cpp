@@ -1,21 +1,24 @@
-#include "installer_start.hpp"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "fd.hpp"
+#include "shell/os/detached.hpp"
+
 extern char** environ;
 
-namespace shell::facilities::updater {
+namespace shell::os {
 namespace {
 
 struct SpawnAttributes {
     posix_spawnattr_t value;
     bool ok = posix_spawnattr_init(&value) == 0;
+    SpawnAttributes() = default;
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
     ~SpawnAttributes() {
         if (ok) posix_spawnattr_destroy(&value);
     }
@@ -24,6 +27,9 @@ struct SpawnAttributes {
 struct SpawnFileActions {
     posix_spawn_file_actions_t value;
     bool ok = posix_spawn_file_actions_init(&value) == 0;
+    SpawnFileActions() = default;
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
     ~SpawnFileActions() {
         if (ok) posix_spawn_file_actions_destroy(&value);
     }
@@ -31,10 +37,11 @@ struct SpawnFileActions {
 
 }  // namespace
 
-std::optional<pid_t> DetachedSpawnStarter::spawn_detached(const InstallerLaunch& launch) {
+Result<long long> start_detached(const DetachedSpec& spec) {
+    const std::string program = spec.program.string();
     SpawnAttributes attributes;
     SpawnFileActions actions;
-    if (!attributes.ok || !actions.ok) return std::nullopt;
+    if (!attributes.ok || !actions.ok) return make_error("spawn", "cannot prepare to start " + program);
 
     sigset_t none;
     sigemptyset(&none);
@@ -46,25 +53,21 @@ std::optional<pid_t> DetachedSpawnStarter::spawn_detached(const InstallerLaunch&
         posix_spawnattr_setsigmask(&attributes.value, &none) != 0 ||
         posix_spawnattr_setsigdefault(&attributes.value, &defaults) != 0 ||
         posix_spawn_file_actions_addopen(&actions.value, 0, "/dev/null", O_RDONLY, 0) != 0)
-        return std::nullopt;
+        return make_error("spawn", "cannot prepare to start " + program);
 
     std::vector<std::string> storage;
-    storage.reserve(launch.arguments.size() + 1);
-    storage.push_back(launch.program);
-    storage.insert(storage.end(), launch.arguments.begin(), launch.arguments.end());
+    storage.reserve(spec.args.size() + 1);
+    storage.push_back(program);
+    storage.insert(storage.end(), spec.args.begin(), spec.args.end());
     std::vector<char*> argv;
     for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    if (posix_spawn(&pid, launch.program.c_str(), &actions.value, &attributes.value, argv.data(), environ) !=
-        0)
-        return std::nullopt;
-    return pid;
+    if (int rc = posix_spawn(&pid, program.c_str(), &actions.value, &attributes.value, argv.data(), environ);
+        rc != 0)
+        return posix::system_error("spawn", "cannot start " + program, rc);
+    return static_cast<long long>(pid);
 }
 
-std::shared_ptr<InstallerStarter> make_system_installer_starter() {
-    return std::make_shared<DetachedSpawnStarter>();
-}
-
-}  // namespace shell::facilities::updater
+}  // namespace shell::os

@@ -5,15 +5,16 @@
 #include <cstring>
 #include <thread>
 
-#include "system_open.hpp"
+#include "shell/os/open.hpp"
 
 extern char** environ;
 
-namespace shell::facilities {
+namespace shell::os {
 
 Result<void> open_with_system(const std::string& target) {
     std::string program = "xdg-open";
-    char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
+    std::string argument = target;
+    char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     if (int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); rc != 0)
         return make_error("open_failed", "could not start xdg-open: " + std::string(std::strerror(rc)));
@@ -26,4 +27,4 @@ Result<void> open_with_system(const std::string& target) {
     return {};
 }
 
-}  // namespace shell::facilities
+}  // namespace shell::os

@@ -1,0 +1,219 @@
+// The OS layer against real processes: a helper program built beside this test executable (for
+// Linux, and for Windows in the cross build run under Wine).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <thread>
+
+#include "shell/os/child.hpp"
+#include "shell/os/detached.hpp"
+#include "shell/os/files.hpp"
+#include "shell/os/platform.hpp"
+#include "shell/os/self.hpp"
+#include "shell/os/thread.hpp"
+
+namespace shell::os {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A path from UTF-8 text on every system (a narrow string is the ANSI code page on Windows).
+std::filesystem::path utf8_path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+fs::path helper() {
+    auto self = executable_path();
+    if (!self) throw std::runtime_error(self.error().message);
+    return self->parent_path() / ("os_child_helper" + std::string(kExecutableSuffix));
+}
+
+std::unique_ptr<ChildProcess> start_helper(std::vector<std::string> args) {
+    auto child = ChildProcess::start({helper(), std::move(args)});
+    if (!child) throw std::runtime_error(child.error().message);
+    return std::move(*child);
+}
+
+// A stream to its end, without the carriage returns Windows text output adds.
+std::string read_all(ChildProcess& child, OutputStream stream) {
+    std::string text;
+    std::array<char, 256> buffer{};
+    for (;;) {
+        auto n = child.read(stream, buffer.data(), buffer.size());
+        if (!n) throw std::runtime_error(n.error().message);
+        if (*n == 0) break;
+        text.append(buffer.data(), *n);
+    }
+    std::erase(text, '\r');
+    return text;
+}
+
+// A private folder under the system's temporary one, removed afterwards.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        auto made = make_private_directory(fs::temp_directory_path(), "os-test-");
+        if (!made) throw std::runtime_error(made.error().message);
+        path = *made;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+TEST(OsChild, StreamsAndExitCodeComeBackSeparately) {
+    auto child = start_helper({"speak"});
+    EXPECT_GT(child->id(), 0);
+    EXPECT_EQ(read_all(*child, OutputStream::Stdout), "to stdout\n");
+    EXPECT_EQ(read_all(*child, OutputStream::Stderr), "to stderr\n");
+    const auto status = child->wait();
+    EXPECT_EQ(status.code, 7);
+    EXPECT_FALSE(status.signal);
+}
+
+TEST(OsChild, ArgumentsArriveUnchanged) {
+    // Spaces, quotes, trailing backslashes and non-ASCII text are what the Windows command line
+    // must quote and convert; POSIX passes them as they are.
+    const std::vector<std::string> args = {"args", "a b",     "say \"hi\"", "dir\\", "dir with space\\",
+                                           "",     "ñandú ∑", "tab\there"};
+    auto child = start_helper(args);
+    std::string expected;
+    for (std::size_t i = 1; i < args.size(); ++i) expected += "[" + args[i] + "]\n";
+    EXPECT_EQ(read_all(*child, OutputStream::Stdout), expected);
+    EXPECT_EQ(child->wait().code, 0);
+}
+
+TEST(OsChild, InputReachesTheChild) {
+    auto child = start_helper({"echo-line"});
+    ASSERT_TRUE(child->write_stdin("hola\n"));
+    EXPECT_EQ(read_all(*child, OutputStream::Stdout), "got hola\n");
+    EXPECT_EQ(child->wait().code, 0);
+}
+
+TEST(OsChild, KillEndsABlockedChildAndIsHarmlessAfterTheEnd) {
+    auto child = start_helper({"block"});
+    ASSERT_TRUE(child->kill());
+    const auto status = child->wait();
+    if constexpr (kWindows) {
+        EXPECT_EQ(status.code, 1);
+    } else {
+        EXPECT_EQ(status.signal, 9);
+    }
+    EXPECT_TRUE(child->kill());
+    // Its input is gone: writing fails instead of ending this process.
+    EXPECT_FALSE(child->write_stdin(std::string(1 << 20, 'x')));
+}
+
+TEST(OsChild, AChildDiesWithTheProcessThatStartedIt) {
+    // The helper starts a copy of itself that takes a folder lock, then ends abruptly; the lock
+    // comes free only when the system has ended the copy too.
+    TempFolder folder;
+    auto parent = start_helper({"orphan", folder.path.string()});
+    EXPECT_EQ(read_all(*parent, OutputStream::Stdout), "ready\n");
+    EXPECT_EQ(parent->wait().code, 0);
+    auto acquired = std::make_shared<std::promise<bool>>();
+    auto result = acquired->get_future();
+    std::thread([acquired, path = folder.path] {
+        acquired->set_value(static_cast<bool>(DirectoryLock::acquire(path)));
+    }).detach();
+    ASSERT_EQ(result.wait_for(60s), std::future_status::ready) << "the orphaned child still holds the lock";
+    EXPECT_TRUE(result.get());
+}
+
+TEST(OsChild, AMissingProgramFailsToStart) {
+    auto child = ChildProcess::start({helper().parent_path() / "no-such-program", {}});
+    ASSERT_FALSE(child);
+    EXPECT_EQ(child.error().code, "child_process");
+    EXPECT_NE(child.error().message.find("no-such-program"), std::string::npos);
+}
+
+TEST(OsSelf, ExecutableAndArgumentsNameThisProgram) {
+    auto self = executable_path();
+    ASSERT_TRUE(self) << self.error().message;
+    EXPECT_TRUE(self->is_absolute());
+    EXPECT_TRUE(fs::is_regular_file(*self));
+    const auto args = own_arguments();
+    ASSERT_FALSE(args.empty());
+    // argv[0] may be relative or carry another drive form; its file name is the same.
+    EXPECT_EQ(utf8_path(args[0]).stem(), self->stem());
+    EXPECT_GT(process_id(), 0);
+}
+
+TEST(OsDetached, TheProgramRunsOnItsOwnWithItsArguments) {
+    TempFolder folder;
+    const auto out = folder.path / "args.txt";
+    for (const bool quoted : {false, true}) {
+        std::vector<std::string> args = {"write-args", out.string(), "uno dos", "tres"};
+        // Pre-quoted arguments on Windows are the caller's tokens, passed as they are.
+        if (quoted && kWindows) args = {"write-args", "\"" + out.string() + "\"", "\"uno dos\"", "tres"};
+        auto started = start_detached({helper(), args, quoted});
+        ASSERT_TRUE(started) << started.error().message;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(fs::exists(out)) << "quoted " << quoted;
+        std::ifstream in(out, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::erase(text, '\r');
+        EXPECT_EQ(text, "[uno dos]\n[tres]\n") << "quoted " << quoted;
+        in.close();
+        fs::remove(out);
+    }
+}
+
+TEST(OsThread, TheStackHasTheAskedSize) {
+    // More than either system gives a thread by default (Windows 1 MiB, Linux 8 MiB).
+    constexpr std::size_t kUse = 12u << 20;
+    std::size_t touched = 0;
+    auto ran = run_on_thread_with_stack(16u << 20, [&touched] {
+        std::array<volatile char, kUse> big;
+        for (std::size_t i = 0; i < kUse; i += 4096) big[i] = 1;
+        for (std::size_t i = 0; i < kUse; i += 4096) touched += static_cast<std::size_t>(big[i]);
+    });
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(touched, kUse / 4096);
+}
+
+TEST(OsFiles, PrivateFoldersAreNewAndWritable) {
+    TempFolder a, b;
+    EXPECT_NE(a.path, b.path);
+    EXPECT_TRUE(a.path.filename().string().starts_with("os-test-"));
+    EXPECT_EQ(a.path.filename().string().size(), std::string("os-test-").size() + 6);
+    EXPECT_TRUE(is_writable_directory(a.path));
+    EXPECT_FALSE(is_writable_directory(a.path / "missing"));
+    if constexpr (!kWindows) EXPECT_EQ(fs::status(a.path).permissions(), fs::perms::owner_all);
+    // Nothing of the writability check stays behind.
+    EXPECT_TRUE(fs::is_empty(a.path));
+    auto failed = make_private_directory(a.path / "missing", "x-");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, "io");
+}
+
+TEST(OsFiles, TheDirectoryLockExcludesOtherProcesses) {
+    // Two processes add to one counter under the lock; without it, updates get lost.
+    TempFolder folder;
+    constexpr int kRounds = 150;
+    auto child = start_helper({"count", folder.path.string(), std::to_string(kRounds)});
+    for (int i = 0; i < kRounds; ++i) {
+        auto lock = DirectoryLock::acquire(folder.path);
+        ASSERT_TRUE(lock) << lock.error().message;
+        long value = 0;
+        std::ifstream(folder.path / "counter") >> value;
+        std::ofstream(folder.path / "counter", std::ios::trunc) << value + 1;
+    }
+    EXPECT_EQ(child->wait().code, 0);
+    long total = 0;
+    std::ifstream(folder.path / "counter") >> total;
+    EXPECT_EQ(total, 2 * kRounds);
+}
+
+}  // namespace
+}  // namespace shell::os
