@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "shell/async_runtime.hpp"
+
 #include "child_process/line_splitter.hpp"
 
 namespace shell::child_process {
@@ -62,13 +64,13 @@ Result<Command> sidecar_command(std::string_view name) {
     return sidecar_command(name, *launcher);
 }
 
-Result<Spawned> spawn(const Command& command, ProcessLauncher& launcher) {
+Result<Spawned> spawn(const Command& command, ProcessLauncher& launcher, AsyncRuntime& executor) {
     auto launched = launcher.launch({command.program, command.args});
     if (!launched) return launched.error();
     std::shared_ptr<LaunchedProcess> process = std::move(*launched);
     auto channel = std::make_shared<EventChannel>();
     try {
-        std::thread(supervise, process, channel).detach();
+        executor.spawn([process, channel] { supervise(process, channel); });
     } catch (const std::system_error& error) {
         // Nobody would ever read or reap it: do not leave it running.
         (void)process->kill();
@@ -78,9 +80,9 @@ Result<Spawned> spawn(const Command& command, ProcessLauncher& launcher) {
     return Spawned{EventReceiver(channel), std::make_unique<CommandChild>(process)};
 }
 
-Result<Spawned> spawn(const Command& command) {
+Result<Spawned> spawn(const Command& command, AsyncRuntime& executor) {
     auto launcher = make_native_launcher();
-    return spawn(command, *launcher);
+    return spawn(command, *launcher, executor);
 }
 
 }  // namespace shell::child_process

@@ -18,8 +18,8 @@
 #include "updater/http_client.hpp"
 #include "updater/update_check.hpp"
 #include "updater/updater.hpp"
-#include "updater/updater_commands.hpp"
 #include "updater/updater_facility.hpp"
+#include "updater/updater_operations.hpp"
 
 namespace shell::testing::updater {
 namespace {
