@@ -18,6 +18,10 @@ public:
     std::string_view name() const override { return "updater"; }
     // Reads the settings section, the product name and the version from the context.
     Result<void> initialize(const FacilityInit& init) override;
+    // At exit a download in progress stops, so that the executor's wait for it ends.
+    void on_event(AppHandle&, const RunEvent& event) override {
+        if (event.kind == RunEventKind::Exit && updater_) updater_->stop();
+    }
     // The operations block on the network, so each runs on the executor; its events and its
     // answer reach the page in order through the responder.
     std::span<const CommandSpec> command_table() const override { return updater_commands::table(); }
