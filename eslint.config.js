@@ -19,6 +19,14 @@ export default [
     languageOptions: { globals: { saveBlob: "readonly" } },
   },
   {
+    // A facility's bridge.js is the page behaviour the build puts inside the facility's generated
+    // bridge script, where these are in scope (shell/codegen/include/shell/codegen/command_table.hpp).
+    files: ["shell/facilities/*/bridge.js"],
+    languageOptions: {
+      globals: { root: "readonly", invoke: "readonly", commands: "readonly", api: "readonly" },
+    },
+  },
+  {
     files: ["viewer/src/**/*.js"],
     // __KIT_VERSIONS__ is filled in by the viewer's build.
     languageOptions: { sourceType: "module", globals: { ...globals.browser, __KIT_VERSIONS__: "readonly" } },

@@ -28,6 +28,28 @@ function(_shell_context_glob out mode pattern)
   set(${out} ${matches} PARENT_SCOPE)
 endfunction()
 
+# shell_add_command_table(<target> <commands.json>)
+#
+# Compiles a facility's command table into <target>: the dispatch table and the declarations of
+# its handlers, in "<stem>_commands.hpp" ("core:app" → "core_app_commands.hpp"), which the
+# facility's header includes to return the table and its sources define the handlers of.
+function(shell_add_command_table target table)
+  cmake_path(ABSOLUTE_PATH table BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+  file(READ "${table}" document)
+  string(JSON name GET "${document}" name)
+  string(REGEX REPLACE "[:-]" "_" stem "${name}")
+  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/command_tables")
+  add_custom_command(
+    OUTPUT "${out_dir}/${stem}_commands.hpp" "${out_dir}/${stem}_commands.cpp"
+    COMMAND shell-command-gen "${table}" "${out_dir}"
+    DEPENDS shell-command-gen "${table}"
+    COMMENT "Generating the command table of ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out_dir}/${stem}_commands.hpp" "${out_dir}/${stem}_commands.cpp")
+  target_include_directories(${target} PUBLIC "${out_dir}")
+endfunction()
+
 function(shell_add_context target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "CONFIG;NAMESPACE" "OVERLAY;DEPENDS_STAMP;DEPENDS_TARGETS;FACILITIES;CAPABILITIES")
   if(ARG_UNPARSED_ARGUMENTS)
@@ -86,20 +108,24 @@ function(shell_add_context target)
   endforeach()
 
   # The bridge and the access table: the core's permission definitions and script, then each
-  # registered facility's (shell/facilities/<name>/permissions.json and bridge.js), and the
-  # application's capabilities.
+  # registered facility's command table (shell/facilities/<name>/commands.json, from which its
+  # permission definitions and bridge members are made) with the page behaviour of its bridge.js,
+  # and the application's capabilities.
   set(shell_dir "${SHELL_CONTEXT_SHELL_DIR}")
-  set(access_args)
-  foreach(file core.json core-app.json)
-    list(APPEND access_args --permissions "${shell_dir}/permissions/${file}")
-    list(APPEND inputs "${shell_dir}/permissions/${file}")
-  endforeach()
+  # core:app is the builder's own facility: only its permission definitions come from here.
+  set(access_args --permissions "${shell_dir}/permissions/core.json" --permissions "${shell_dir}/permissions/core-app.json")
+  list(APPEND inputs "${shell_dir}/permissions/core.json" "${shell_dir}/permissions/core-app.json")
   list(APPEND access_args --bridge-script "core=${shell_dir}/bridge/core.js")
   list(APPEND inputs "${shell_dir}/bridge/core.js")
   foreach(facility IN LISTS ARG_FACILITIES)
     set(dir "${shell_dir}/facilities/${facility}")
-    list(APPEND access_args --permissions "${dir}/permissions.json" --bridge-script "${facility}=${dir}/bridge.js")
-    list(APPEND inputs "${dir}/permissions.json" "${dir}/bridge.js")
+    list(APPEND inputs "${dir}/commands.json")
+    if(EXISTS "${dir}/bridge.js")
+      list(APPEND access_args --facility "${dir}/commands.json=${dir}/bridge.js")
+      list(APPEND inputs "${dir}/bridge.js")
+    else()
+      list(APPEND access_args --facility "${dir}/commands.json")
+    endif()
   endforeach()
   foreach(capability IN LISTS ARG_CAPABILITIES)
     cmake_path(ABSOLUTE_PATH capability BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)

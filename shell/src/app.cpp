@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app_commands_facility.hpp"
 #include "app_core.hpp"
 
 namespace shell {
@@ -54,7 +55,7 @@ void AppHandle::save_dialog(std::string preset_name,
 CommandResult AppHandle::invoke(std::string_view command, const nlohmann::json& args,
                                 const CallerInfo& caller) const {
     AppHandle self(core_);
-    return core_->commands.dispatch(command, Invocation{self, args, caller});
+    return core_->own_commands->dispatcher().dispatch(command, Invocation{self, args, caller});
 }
 
 namespace {
@@ -112,7 +113,11 @@ private:
 App::App(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
-App::~App() = default;
+App::~App() {
+    // Command work still running holds handles to the core: it ends here, on this thread, and
+    // not with the last handle on a worker of the executor it would have to join.
+    if (core_) core_->runtime->stop();
+}
 
 int App::run(RunHandler handler) {
     EventRouter router(core_, std::move(handler));

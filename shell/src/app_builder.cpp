@@ -1,7 +1,9 @@
 #include "shell/app_builder.hpp"
 
+#include <algorithm>
 #include <string_view>
 
+#include "app_commands_facility.hpp"
 #include "app_core.hpp"
 #include "bridge_router.hpp"
 #include "core_app_facility.hpp"
@@ -28,6 +30,34 @@ Result<nlohmann::json> facility_settings(const Context& context, std::string_vie
     return parsed;
 }
 
+// The facilities in the order of the context's list (the one list of the facilities an application
+// is built with, which its bridge scripts and access table come from): the registered ones, and
+// the factory's for the rest. A facility outside the list would have neither.
+Result<std::vector<std::unique_ptr<Facility>>> facilities_of(
+    const Context& context, std::vector<std::unique_ptr<Facility>> registered,
+    const FacilityFactory& factory) {
+    if (context.facility_names.empty()) return registered;
+    std::vector<std::unique_ptr<Facility>> ordered;
+    for (const auto name : context.facility_names) {
+        auto it = std::find_if(registered.begin(), registered.end(),
+                               [&](const auto& f) { return f && f->name() == name; });
+        if (it != registered.end()) {
+            ordered.push_back(std::move(*it));
+            continue;
+        }
+        auto made = factory ? factory(name) : nullptr;
+        if (!made || made->name() != name)
+            return make_error("facility", "the application is built with the facility " + std::string(name) +
+                                              ", which it neither registers nor can make");
+        ordered.push_back(std::move(made));
+    }
+    for (const auto& left : registered)
+        if (left)
+            return make_error("facility", "the facility " + std::string(left->name()) +
+                                              " is registered, but the application is not built with it");
+    return ordered;
+}
+
 }  // namespace
 
 BuilderOptions builder_options_from_args(int argc, const char* const* argv) {
@@ -48,6 +78,11 @@ AppBuilder& AppBuilder::facility(std::unique_ptr<Facility> facility) {
     return *this;
 }
 
+AppBuilder& AppBuilder::facility_factory(FacilityFactory factory) {
+    factory_ = std::move(factory);
+    return *this;
+}
+
 AppBuilder& AppBuilder::commands(CommandDispatcher dispatcher) {
     commands_ = std::move(dispatcher);
     return *this;
@@ -62,7 +97,6 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<platform::Backend
     auto core = std::make_shared<detail::AppCore>();
     core->context = std::move(context);
     core->states = states_;
-    core->commands = std::move(commands_);
     core->setup = std::move(setup_);
     core->backend = std::move(backend);
     core->runtime = std::make_unique<AsyncRuntime>();
@@ -79,8 +113,15 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<platform::Backend
     platform::BackendOptions options;
     options.identifier = std::string(core->context.config.identifier);
     core->asset_origin = options.asset_origin();
+    auto facilities = facilities_of(core->context, std::move(facilities_), factory_);
+    if (!facilities) return facilities.error();
+    facilities_ = std::move(*facilities);
     // The shell's built-in facilities follow the application's, which keep their order.
     facilities_.push_back(std::make_unique<detail::CoreAppFacility>());
+    auto own = std::make_unique<detail::AppCommandsFacility>(std::move(commands_));
+    own->grant_local_pages(core->access);
+    core->own_commands = own.get();
+    facilities_.push_back(std::move(own));
     if (core->context.config.global_bridge) {
         for (const auto& script : core->context.bridge_scripts)
             options.bridge_scripts.emplace_back(script.source);

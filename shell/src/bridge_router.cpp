@@ -42,12 +42,12 @@ std::optional<Target> parse_path(std::string_view path) {
 Result<nlohmann::json> parse_arguments(const std::string& body, const std::string& name) {
     auto args = body.empty() ? nlohmann::json::object() : nlohmann::json::parse(body, nullptr, false);
     if (args.is_discarded() || !args.is_object())
-        return make_error("bad_arguments", "the arguments of " + name + " must be a JSON object");
+        return make_error(errc::bad_arguments, "the arguments of " + name + " must be a JSON object");
     return args;
 }
 
 Error not_found(const std::string& name) {
-    return make_error(std::string(kCommandNotFound), "command " + name + " not found");
+    return make_error(errc::command_not_found, "command " + name + " not found");
 }
 
 }  // namespace
@@ -64,9 +64,11 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
     const auto log_run = [&] {
         backend.debug("bridge: running " + request.path + " from " + request.origin.value_or("(no origin)"));
     };
-    if (request.method != "POST") return refuse(make_error("bad_request", "the bridge accepts POST only"));
+    if (request.method != "POST")
+        return refuse(make_error(errc::bad_request, "the bridge accepts POST only"));
     // Without an engine-set origin nobody can say who is calling: such a call is never run.
-    if (!request.origin) return refuse(make_error("refused", "the bridge refuses calls without an origin"));
+    if (!request.origin)
+        return refuse(make_error(errc::refused, "the bridge refuses calls without an origin"));
 
     auto target = parse_path(request.path);
     if (!target) return refuse(not_found(request.path));
@@ -76,47 +78,37 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
     CallerInfo caller{*request.origin, request.window_label, request.referrer, request.window_label};
     AppHandle app(core);
 
-    if (target->facility.empty()) {
-        if (!core->commands.contains(target->command)) return refuse(not_found(name));
-        // The application's own commands have no entry in the access table; they answer the
-        // application's pages only.
-        if (!is_local_origin(caller.origin, core->asset_origin))
-            return refuse(make_error("refused", name + " not allowed: the application's own commands answer "
-                                                       "only the application's pages"));
-    } else {
-        auto facility = std::find_if(core->facilities.begin(), core->facilities.end(),
-                                     [&](const auto& f) { return f->name() == target->facility; });
-        if (facility == core->facilities.end()) return refuse(not_found(name));
-        auto commands = (*facility)->commands();
-        if (std::find(commands.begin(), commands.end(), target->command) == commands.end())
-            return refuse(not_found(name));
-        auto decision =
-            check_access(core->access, target->facility, target->command, caller, core->asset_origin);
-        if (!decision.allowed) return refuse(make_error("refused", decision.refusal));
-
-        // A binary call carries its JSON arguments in front of its bytes, which travel on with
-        // the responder of a channel that can carry them.
-        if (is_binary_call(request.body)) {
-            auto binary = std::dynamic_pointer_cast<BinaryResponder>(responder);
-            if (!binary) return refuse(make_error("unsupported", "this channel does not carry bytes"));
-            auto split = split_binary_call(std::move(request.body));
-            if (!split) return refuse(split.error());
-            request.body = std::move(split->arguments);
-            binary->set_payload(std::move(split->payload));
-        }
-        auto args = parse_arguments(request.body, name);
-        if (!args) return refuse(args.error());
-        log_run();
-        FacilityCall call{
-            app, target->command, *args, caller, decision.command_scope, decision.global_scope, responder};
-        (*facility)->invoke(call);
-        return;
+    // The application's own commands are the facility without a name: "/kill_sidecar".
+    auto facility = std::find_if(core->facilities.begin(), core->facilities.end(),
+                                 [&](const auto& f) { return f->name() == target->facility; });
+    if (facility == core->facilities.end()) return refuse(not_found(name));
+    if (!(*facility)->find_command(target->command)) return refuse(not_found(name));
+    auto decision = check_access(core->access, target->facility, target->command, caller, core->asset_origin);
+    if (!decision.allowed) {
+        if (target->facility.empty())
+            return refuse(make_error(errc::refused, name +
+                                                        " not allowed: the application's own commands answer "
+                                                        "only the application's pages"));
+        return refuse(make_error(errc::refused, decision.refusal));
     }
 
+    // A binary call carries its JSON arguments in front of its bytes, which travel on with the
+    // responder of a channel that can carry them.
+    if (is_binary_call(request.body)) {
+        auto binary = std::dynamic_pointer_cast<BinaryResponder>(responder);
+        if (!binary) return refuse(make_error(errc::unsupported, "this channel does not carry bytes"));
+        auto split = split_binary_call(std::move(request.body));
+        if (!split) return refuse(split.error());
+        request.body = std::move(split->arguments);
+        binary->set_payload(std::move(split->payload));
+    }
     auto args = parse_arguments(request.body, name);
     if (!args) return refuse(args.error());
     log_run();
-    responder->finish(core->commands.dispatch(target->command, Invocation{app, *args, caller}));
+    FacilityCall call{app,       target->command,        *args,
+                      caller,    decision.command_scope, decision.global_scope,
+                      responder, core->runtime.get()};
+    (*facility)->invoke(call);
 }
 
 }  // namespace shell::detail

@@ -17,6 +17,12 @@ bool CommandDispatcher::contains(std::string_view name) const {
     return handlers_.find(name) != handlers_.end();
 }
 
+std::vector<std::string_view> CommandDispatcher::names() const {
+    std::vector<std::string_view> out;
+    for (const auto& entry : handlers_) out.push_back(entry.first);
+    return out;
+}
+
 CommandResult CommandDispatcher::dispatch(std::string_view name, const Invocation& invocation) const {
     auto it = handlers_.find(name);
     if (it == handlers_.end())

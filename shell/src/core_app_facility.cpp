@@ -2,15 +2,18 @@
 
 #include "shell/app.hpp"
 
-namespace shell::detail {
+namespace shell::detail::core_app_commands {
 
-void CoreAppFacility::invoke(FacilityCall& call) {
-    const auto& context = call.app.context();
-    if (call.command == "name") return answer(call, nlohmann::json(std::string(context.package.name)));
-    if (call.command == "version") return answer(call, nlohmann::json(context.package.version.to_string()));
-    if (call.command == "identifier")
-        return answer(call, nlohmann::json(std::string(context.config.identifier)));
-    Facility::invoke(call);
+void name(CoreAppFacility&, FacilityCall& call) {
+    answer(call, nlohmann::json(std::string(call.app.context().package.name)));
 }
 
-}  // namespace shell::detail
+void version(CoreAppFacility&, FacilityCall& call) {
+    answer(call, nlohmann::json(call.app.context().package.version.to_string()));
+}
+
+void identifier(CoreAppFacility&, FacilityCall& call) {
+    answer(call, nlohmann::json(std::string(call.app.context().config.identifier)));
+}
+
+}  // namespace shell::detail::core_app_commands

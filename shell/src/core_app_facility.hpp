@@ -1,5 +1,6 @@
 #pragma once
 // The shell's own built-in facility: what a page may learn about the application.
+#include "core_app_commands.hpp"
 #include "shell/facility.hpp"
 
 namespace shell::detail {
@@ -7,8 +8,7 @@ namespace shell::detail {
 class CoreAppFacility final : public Facility {
 public:
     std::string_view name() const override { return "core:app"; }
-    std::vector<std::string_view> commands() const override { return {"name", "version", "identifier"}; }
-    void invoke(FacilityCall& call) override;
+    std::span<const CommandSpec> command_table() const override { return core_app_commands::table(); }
 };
 
 }  // namespace shell::detail

@@ -34,18 +34,26 @@ Result<PermissionSet> PermissionSet::from_json(const nlohmann::json& json) {
     try {
         PermissionSet set;
         set.name = json.at("name").get<std::string>();
-        set.commands = strings(json, "commands");
-        for (const auto& command : set.commands) {
+        // A command is a name, or a command table's entry whose "default" puts its allow
+        // permission into the default set.
+        std::vector<std::string> defaults;
+        for (const auto& entry : json.value("commands", nlohmann::json::array())) {
+            const bool object = entry.is_object();
+            const auto command = object ? entry.at("name").get<std::string>() : entry.get<std::string>();
             std::string dashed = command;
             std::replace(dashed.begin(), dashed.end(), '_', '-');
+            set.commands.push_back(command);
             set.permissions["allow-" + dashed] =
                 Permission{"Allows the " + command + " command.", {command}, {}, {}, {}};
             set.permissions["deny-" + dashed] =
                 Permission{"Denies the " + command + " command.", {}, {command}, {}, {}};
+            if (object && entry.value("default", false)) defaults.push_back("allow-" + dashed);
         }
-        if (auto defaults = json.find("default"); defaults != json.end())
-            set.permissions["default"] = Permission{
-                "Default permissions of " + set.name, {}, {}, defaults->get<std::vector<std::string>>(), {}};
+        if (auto extra = json.find("default"); extra != json.end())
+            for (auto& name : extra->get<std::vector<std::string>>()) defaults.push_back(std::move(name));
+        if (!defaults.empty() || json.contains("default"))
+            set.permissions["default"] =
+                Permission{"Default permissions of " + set.name, {}, {}, std::move(defaults), {}};
         if (auto extra = json.find("permissions"); extra != json.end()) {
             for (const auto& [name, p] : extra->items()) {
                 Permission permission{p.value("description", std::string()), strings(p, "allow"),

@@ -6,23 +6,19 @@
 #include <optional>
 
 #include "blob_cache/blob_cache_facility.hpp"
-#include "child_process/child_process_facility.hpp"
 #include "commands.hpp"
-#include "dialog/dialog_facility.hpp"
 #include "download_handler.hpp"
 #include "granted_files/granted_files_facility.hpp"
 #include "launch_arguments.hpp"
 #include "main_window.hpp"
 #include "model_cache.hpp"
 #include "new_window_handler.hpp"
-#include "opener/opener_facility.hpp"
-#include "process/process_facility.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/os/thread.hpp"
 #include "sidecar_child.hpp"
 #include "sidecar_supervisor.hpp"
+#include "standard_facilities.hpp"
 #include "startup_failure.hpp"
-#include "updater/updater_facility.hpp"
 
 namespace tarvela {
 
@@ -83,14 +79,12 @@ std::shared_ptr<shell::facilities::GrantedFiles> grant_launch_files(int argc, co
 
 int run(int argc, char** argv, ContextFactory make_context) {
     shell::AppBuilder builder(shell::builder_options_from_args(argc, argv));
-    builder.facility(shell::facilities::make_opener())
-        .facility(shell::facilities::make_child_process())
-        .facility(shell::facilities::make_dialog())
-        .facility(shell::facilities::make_updater())
-        .facility(shell::facilities::make_process())
-        .facility(shell::facilities::make_blob_cache(model_cache_options()));
+    // The facilities are those of TARVELA_FACILITIES (host/CMakeLists.txt); only the ones that
+    // need the application's arguments are registered here.
     auto granted = grant_launch_files(argc, argv);
-    builder.facility(shell::facilities::make_granted_files(granted));
+    builder.facility_factory(shell::facilities::make_standard_facility)
+        .facility(shell::facilities::make_blob_cache(model_cache_options()))
+        .facility(shell::facilities::make_granted_files(granted));
     builder.manage(granted);
     builder.manage(std::make_shared<SidecarChild>());
     builder.commands(make_commands());

@@ -29,7 +29,7 @@ void start_sidecar(shell::AppHandle& app) {
     if (!command) fail_startup("failed to create sidecar command", command.error().message);
     // Spawned from the main thread, which lives as long as the process: the engine's
     // parent-death signal is tied to the spawning thread.
-    auto spawned = shell::child_process::spawn(*command);
+    auto spawned = shell::child_process::spawn(*command, app.runtime());
     if (!spawned) fail_startup("failed to spawn ifc-sidecar", spawned.error().message);
 
     auto& slot = app.state<SidecarChild>();

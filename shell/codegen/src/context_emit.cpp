@@ -115,6 +115,11 @@ private:
                 out_ << "    {shell::HashKind::Script, " << cpp_string_view(h) << "},\n";
             out_ << "};\n\n";
         }
+        if (!m_.facility_names.empty()) {
+            out_ << "constexpr std::string_view kFacilityNames[] = {";
+            for (const auto& name : m_.facility_names) out_ << cpp_string_view(name) << ", ";
+            out_ << "};\n\n";
+        }
         if (!m_.bridge_scripts.empty()) {
             out_ << "constexpr shell::BridgeScript kBridgeScripts[] = {\n";
             for (const auto& [name, source] : m_.bridge_scripts)
@@ -176,6 +181,7 @@ private:
         if (!m_.access_table_json.empty())
             out_ << "    c.access_table_json = " << cpp_string_view(m_.access_table_json) << ";\n";
         if (!m_.bridge_scripts.empty()) out_ << "    c.bridge_scripts = kBridgeScripts;\n";
+        if (!m_.facility_names.empty()) out_ << "    c.facility_names = kFacilityNames;\n";
         out_ << "    return c;\n}\n\n";
     }
 

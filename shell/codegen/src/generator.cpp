@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/codegen/command_table.hpp"
 #include "shell/codegen/context_emit.hpp"
 #include "shell/codegen/file_io.hpp"
 #include "shell/codegen/script_hash.hpp"
@@ -32,6 +33,25 @@ Result<std::vector<std::string>> hash_scripts(const std::vector<FrontendFile>& f
         hashes.push_back(script_hash_source(*text));
     }
     return hashes;
+}
+
+// The facility's name and generated bridge script (empty when it has no bridge member).
+Result<std::pair<std::string, std::string>> facility_bridge_script(const fs::path& file,
+                                                                   const fs::path& behaviour_file) {
+    auto bytes = read_file(file);
+    if (!bytes) return bytes.error();
+    auto json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (json.is_discarded()) return make_error("command_table", file.string() + " is not valid JSON");
+    auto table = parse_command_table(json);
+    if (!table) return make_error("command_table", file.string() + ": " + table.error().message);
+    if (table->bridge_member.empty()) return std::pair<std::string, std::string>{table->name, {}};
+    std::string behaviour;
+    if (!behaviour_file.empty()) {
+        auto text = read_file(behaviour_file);
+        if (!text) return text.error();
+        behaviour.assign(text->begin(), text->end());
+    }
+    return std::pair{table->name, emit_bridge_script(*table, behaviour)};
 }
 
 }  // namespace
@@ -67,7 +87,7 @@ Result<ContextModel> build_context_model(ContextConfig config, std::span<const O
     auto icon = load_window_icon(config);
     if (!icon) return icon.error();
 
-    ContextModel model{std::move(config), {}, {}, std::move(*icon), {}, {}};
+    ContextModel model{std::move(config), {}, {}, std::move(*icon), {}, {}, {}};
     if (model.config.script_hashing) {
         auto hashes = hash_scripts(*files);
         if (!hashes) return hashes.error();
@@ -99,13 +119,21 @@ Result<GeneratorReport> generate_context(const GeneratorOptions& options) {
                                      options.compression, options.jobs, report);
     if (!model) return model.error();
 
-    auto access = resolve_access_table(options.permission_files, options.capability_files);
+    auto permission_files = options.permission_files;
+    for (const auto& [table, behaviour] : options.facility_tables) permission_files.push_back(table);
+    auto access = resolve_access_table(permission_files, options.capability_files);
     if (!access) return access.error();
     model->access_table_json = std::move(*access);
     for (const auto& [name, file] : options.bridge_scripts) {
         auto bytes = read_file(file);
         if (!bytes) return bytes.error();
         model->bridge_scripts.emplace_back(name, std::string(bytes->begin(), bytes->end()));
+    }
+    for (const auto& [file, behaviour_file] : options.facility_tables) {
+        auto script = facility_bridge_script(file, behaviour_file);
+        if (!script) return script.error();
+        model->facility_names.push_back(script->first);
+        if (!script->second.empty()) model->bridge_scripts.push_back(std::move(*script));
     }
 
     const GeneratedSources sources = emit_context(*model, options.ns);

@@ -17,7 +17,8 @@ constexpr std::string_view kUsage =
     "usage: shell-context-gen --config FILE --namespace NS --out-dir DIR\n"
     "                         [--overlay /prefix=DIR]... [--stamp FILE] [--jobs N]\n"
     "                         [--permissions FILE]... [--capability FILE]... [--bridge-script "
-    "NAME=FILE]...\n";
+    "NAME=FILE]...\n"
+    "                         [--facility TABLE[=BEHAVIOUR]]...\n";
 
 int fail(std::string_view message) {
     std::cerr << "shell-context-gen: error: " << message << "\n";
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
             if (eq == std::string_view::npos || eq == 0) return fail("--bridge-script takes NAME=FILE");
             options.bridge_scripts.emplace_back(std::string(value.substr(0, eq)),
                                                 std::string(value.substr(eq + 1)));
+        } else if (arg == "--facility") {
+            // TABLE or TABLE=BEHAVIOUR
+            const auto eq = value.find('=');
+            options.facility_tables.emplace_back(
+                std::string(value.substr(0, eq)),
+                eq == std::string_view::npos ? std::string() : std::string(value.substr(eq + 1)));
         } else if (arg == "--overlay") {
             auto overlay = parse_overlay(value);
             if (!overlay) return fail(overlay.error().message);

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "shell/async_runtime.hpp"
+
 #include "child_process/line_splitter.hpp"
 #include "shell/os/platform.hpp"
 #include "shell/os/self.hpp"
@@ -62,13 +64,13 @@ Result<Command> sidecar_command(std::string_view name) {
     return Command{executable->parent_path() / sidecar_file_name(name, os::kWindows), {}};
 }
 
-Result<Spawned> spawn(const Command& command) {
+Result<Spawned> spawn(const Command& command, AsyncRuntime& executor) {
     auto launched = os::ChildProcess::start({command.program, command.args});
     if (!launched) return launched.error();
     std::shared_ptr<os::ChildProcess> process = std::move(*launched);
     auto channel = std::make_shared<EventChannel>();
     try {
-        std::thread(supervise, process, channel).detach();
+        executor.spawn([process, channel] { supervise(process, channel); });
     } catch (const std::system_error& error) {
         // Nobody would ever read or reap it: do not leave it running.
         (void)process->kill();

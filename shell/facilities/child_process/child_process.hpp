@@ -2,7 +2,7 @@
 // The child-process facility's programming interface: prepare a command (for instance a sidecar
 // shipped beside the application), spawn it, and get the ordered stream of its output lines and
 // end, plus a handle to terminate it or write to its input. The facility reads the child's
-// output and waits for its end on threads of its own.
+// output and waits for its end on the executor it is given.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +12,10 @@
 #include "child_process/command_events.hpp"
 #include "shell/os/child.hpp"
 #include "shell/result.hpp"
+
+namespace shell {
+class AsyncRuntime;
+}
 
 namespace shell::child_process {
 
@@ -46,7 +50,9 @@ struct Spawned {
 };
 
 // Starts the command with its environment and working directory inherited and its three
-// standard streams as pipes (shell/os/child.hpp: the child dies with the application).
-Result<Spawned> spawn(const Command& command);
+// standard streams as pipes (shell/os/child.hpp: the child dies with the application). Its output
+// is read and its end awaited by a task on `executor`, which ends once the child has ended and its
+// output is drained.
+Result<Spawned> spawn(const Command& command, AsyncRuntime& executor);
 
 }  // namespace shell::child_process

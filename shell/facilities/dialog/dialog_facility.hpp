@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "dialog_commands.hpp"
 #include "shell/facility.hpp"
 
 namespace shell::facilities {
@@ -11,11 +12,7 @@ namespace shell::facilities {
 class DialogFacility final : public Facility {
 public:
     std::string_view name() const override { return "dialog"; }
-    std::vector<std::string_view> commands() const override { return {"message", "open", "save"}; }
-    void invoke(FacilityCall& call) override {
-        answer(call, make_error("unsupported", "the dialog facility's " + std::string(call.command) +
-                                                   " command is not available on this platform"));
-    }
+    std::span<const CommandSpec> command_table() const override { return dialog_commands::table(); }
 };
 
 inline std::unique_ptr<Facility> make_dialog() {

@@ -1,12 +1,12 @@
 #pragma once
 // Pages read the files the user handed to the application, by token: "pending" takes the files
 // handed over since it was last asked ([{token, name}]), "read" answers a token's bytes as they
-// are, never through JSON. Reads run on a thread of the facility's own, so that a large file never
-// holds the main loop.
+// are (a Uint8Array in the page), never through JSON. Reads run on the executor, so that a large
+// file never holds the main loop.
 #include <memory>
 
 #include "granted_files.hpp"
-#include "shell/async_runtime.hpp"
+#include "granted_files_commands.hpp"
 #include "shell/facility.hpp"
 
 namespace shell::facilities {
@@ -15,13 +15,11 @@ class GrantedFilesFacility final : public Facility {
 public:
     explicit GrantedFilesFacility(std::shared_ptr<GrantedFiles> files) : files_(std::move(files)) {}
     std::string_view name() const override { return "granted-files"; }
-    std::vector<std::string_view> commands() const override { return {"pending", "read"}; }
-    void invoke(FacilityCall& call) override;
+    std::span<const CommandSpec> command_table() const override { return granted_files_commands::table(); }
+    GrantedFiles& files() { return *files_; }
 
 private:
     std::shared_ptr<GrantedFiles> files_;
-    // Declared last: destroyed first, so that queued reads end before the table goes.
-    AsyncRuntime io_{1};
 };
 
 inline std::unique_ptr<Facility> make_granted_files(std::shared_ptr<GrantedFiles> files) {

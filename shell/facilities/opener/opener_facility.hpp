@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "opener_commands.hpp"
 #include "shell/facility.hpp"
 
 namespace shell::facilities {
@@ -8,10 +9,7 @@ namespace shell::facilities {
 class OpenerFacility final : public Facility {
 public:
     std::string_view name() const override { return "opener"; }
-    std::vector<std::string_view> commands() const override {
-        return {"open_url", "open_path", "reveal_item"};
-    }
-    void invoke(FacilityCall& call) override;
+    std::span<const CommandSpec> command_table() const override { return opener_commands::table(); }
 };
 
 inline std::unique_ptr<Facility> make_opener() {

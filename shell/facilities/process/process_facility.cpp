@@ -2,27 +2,18 @@
 
 #include "shell/app.hpp"
 
-namespace shell::facilities {
+namespace shell::facilities::process_commands {
 
-void ProcessFacility::invoke(FacilityCall& call) {
-    if (call.command == "exit") {
-        int code = 0;
-        if (auto it = call.args.find("code"); it != call.args.end()) {
-            if (!it->is_number_integer())
-                return answer(call, make_error("bad_arguments", "'code' must be an integer"));
-            code = it->get<int>();
-        }
-        answer(call, nlohmann::json(nullptr));
-        call.app.exit(code);
-        return;
-    }
-    if (call.command == "restart") {
-        if (auto started = start_new_instance(); !started) return answer(call, started.error());
-        answer(call, nlohmann::json(nullptr));
-        call.app.exit(0);
-        return;
-    }
-    Facility::invoke(call);
+void exit(ProcessFacility&, FacilityCall& call) {
+    const int code = call.args.value("code", 0);
+    answer(call, nlohmann::json(nullptr));
+    call.app.exit(code);
 }
 
-}  // namespace shell::facilities
+void restart(ProcessFacility&, FacilityCall& call) {
+    if (auto started = start_new_instance(); !started) return answer(call, started.error());
+    answer(call, nlohmann::json(nullptr));
+    call.app.exit(0);
+}
+
+}  // namespace shell::facilities::process_commands

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "process_commands.hpp"
 #include "shell/facility.hpp"
 
 namespace shell::facilities {
@@ -8,8 +9,7 @@ namespace shell::facilities {
 class ProcessFacility final : public Facility {
 public:
     std::string_view name() const override { return "process"; }
-    std::vector<std::string_view> commands() const override { return {"exit", "restart"}; }
-    void invoke(FacilityCall& call) override;
+    std::span<const CommandSpec> command_table() const override { return process_commands::table(); }
 };
 
 inline std::unique_ptr<Facility> make_process() {

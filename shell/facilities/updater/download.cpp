@@ -24,9 +24,14 @@ Result<std::vector<std::uint8_t>> download_release(const DownloadRequest& reques
     std::vector<std::uint8_t> body;
     bool started = false;
     bool too_large = false;
+    bool stopped = false;
     long refused_status = 0;
     auto response = http_get({request.url, "application/octet-stream", request.user_agent, request.timeouts},
                              [&](const HttpResponseInfo& info, std::span<const std::uint8_t> chunk) {
+                                 if (request.stop && request.stop->load()) {
+                                     stopped = true;
+                                     return false;
+                                 }
                                  // An error page is not the release: stop before reporting anything.
                                  if (!is_success_status(info.status)) {
                                      refused_status = info.status;
@@ -51,6 +56,7 @@ Result<std::vector<std::uint8_t>> download_release(const DownloadRequest& reques
         const long status = refused_status != 0 ? refused_status : response->status;
         return make_error("download_failed", "the download answered with status " + std::to_string(status));
     }
+    if (stopped) return make_error("download_failed", "the download was stopped: the application is ending");
     if (too_large)
         return make_error("download_failed", "the download is larger than the limit of " +
                                                  std::to_string(request.max_bytes) + " bytes");

@@ -1,5 +1,6 @@
 #pragma once
 // Downloading a release into memory while reporting its progress.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +34,8 @@ struct DownloadRequest {
     std::string user_agent;
     std::uint64_t max_bytes = 0;
     HttpTimeouts timeouts;
+    // Set when the application is ending: the transfer stops at its next chunk.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // GET with Accept "application/octet-stream". Fails with "download_failed" on a failed, cut-off or

@@ -65,7 +65,8 @@ Result<std::optional<AvailableUpdate>> Updater::check() const {
 Result<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& update,
                                                     const DownloadEventSink& on_event) const {
     auto payload = download_release(
-        {update.download.url, user_agent(), config_.settings.limits.download_bytes, timeouts()}, on_event);
+        {update.download.url, user_agent(), config_.settings.limits.download_bytes, timeouts(), &stopping_},
+        on_event);
     if (!payload) return payload.error();
     const auto trusted_comment =
         verify_minisign(config_.settings.pubkey, update.download.signature, *payload);

@@ -1,6 +1,7 @@
 #pragma once
 // The updater: check, verified download and installation, put together from the settings, the
 // application's identity and the platform it runs on.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,8 @@ public:
                                 std::span<const std::uint8_t> verified_payload) const;
 
     UpdateRegistry& registry() { return registry_; }
+    // Stops downloads in progress and refuses new ones, so that the application can end.
+    void stop() { stopping_ = true; }
 
 private:
     HttpTimeouts timeouts() const;
@@ -77,6 +80,7 @@ private:
     UpdaterEnvironment environment_;
     InstallMode mode_ = InstallMode::Passive;
     UpdateRegistry registry_;
+    std::atomic<bool> stopping_ = false;
 };
 
 }  // namespace shell::facilities::updater

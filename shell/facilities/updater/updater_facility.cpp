@@ -1,10 +1,7 @@
 #include "updater_facility.hpp"
 
-#include <algorithm>
-#include <thread>
-
 #include "shell/context.hpp"
-#include "updater_commands.hpp"
+#include "updater_operations.hpp"
 
 namespace shell::facilities {
 
@@ -18,26 +15,43 @@ Result<void> UpdaterFacility::initialize(const FacilityInit& init) {
     return {};
 }
 
-void UpdaterFacility::invoke(FacilityCall& call) {
-    if (!updater_) return answer(call, make_error("not_ready", "the updater is not initialised"));
-    const std::string command(call.command);
-    auto known = commands();
-    if (std::find(known.begin(), known.end(), call.command) == known.end()) return Facility::invoke(call);
-    std::thread([updater = updater_, command, args = call.args, responder = call.responder] {
-        const auto emit = [&responder](const nlohmann::json& event) { responder->emit(event); };
-        CommandResult result = nlohmann::json(nullptr);
-        if (command == "check")
-            result = updater::check_command(*updater, args);
-        else if (command == "download")
-            result = updater::download_command(*updater, args, emit);
-        else if (command == "install")
-            result = updater::install_command(*updater, args);
-        else if (command == "download_and_install")
-            result = updater::download_and_install_command(*updater, args, emit);
-        else
-            result = updater::close_command(*updater, args);
-        responder->finish(result);
-    }).detach();
+namespace updater_commands {
+
+namespace {
+
+// Runs an operation of updater_operations.hpp once the updater is initialised.
+template <typename Operation>
+void run(UpdaterFacility& facility, FacilityCall& call, Operation operation) {
+    auto updater = facility.updater();
+    if (!updater) return answer(call, make_error("not_ready", "the updater is not initialised"));
+    answer(call, operation(*updater));
 }
+
+}  // namespace
+
+void check(UpdaterFacility& facility, FacilityCall& call) {
+    run(facility, call, [&](updater::Updater& u) { return updater::check_command(u, call.args); });
+}
+
+void download(UpdaterFacility& facility, FacilityCall& call) {
+    const updater::EventSink emit = [&call](const nlohmann::json& event) { call.responder->emit(event); };
+    run(facility, call, [&](updater::Updater& u) { return updater::download_command(u, call.args, emit); });
+}
+
+void install(UpdaterFacility& facility, FacilityCall& call) {
+    run(facility, call, [&](updater::Updater& u) { return updater::install_command(u, call.args); });
+}
+
+void download_and_install(UpdaterFacility& facility, FacilityCall& call) {
+    const updater::EventSink emit = [&call](const nlohmann::json& event) { call.responder->emit(event); };
+    run(facility, call,
+        [&](updater::Updater& u) { return updater::download_and_install_command(u, call.args, emit); });
+}
+
+void close(UpdaterFacility& facility, FacilityCall& call) {
+    run(facility, call, [&](updater::Updater& u) { return updater::close_command(u, call.args); });
+}
+
+}  // namespace updater_commands
 
 }  // namespace shell::facilities

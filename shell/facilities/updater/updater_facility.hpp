@@ -4,6 +4,7 @@
 
 #include "shell/facility.hpp"
 #include "updater.hpp"
+#include "updater_commands.hpp"
 #include "updater_settings.hpp"
 
 namespace shell::facilities {
@@ -17,20 +18,21 @@ public:
     std::string_view name() const override { return "updater"; }
     // Reads the settings section, the product name and the version from the context.
     Result<void> initialize(const FacilityInit& init) override;
-    std::vector<std::string_view> commands() const override {
-        return {"check", "download", "install", "download_and_install", "close"};
+    // At exit a download in progress stops, so that the executor's wait for it ends.
+    void on_event(AppHandle&, const RunEvent& event) override {
+        if (event.kind == RunEventKind::Exit && updater_) updater_->stop();
     }
-    // The operations block on the network, so each runs on a thread of its own; its events and
-    // its answer reach the page in order through the responder.
-    void invoke(FacilityCall& call) override;
+    // The operations block on the network, so each runs on the executor; its events and its
+    // answer reach the page in order through the responder.
+    std::span<const CommandSpec> command_table() const override { return updater_commands::table(); }
     const UpdaterSettings& settings() const { return *settings_; }
-    // Available once initialised; the commands of updater_commands.hpp run on it.
-    updater::Updater& updater() { return *updater_; }
+    // Available once initialised; the operations of updater_operations.hpp run on it.
+    std::shared_ptr<updater::Updater> updater() const { return updater_; }
 
 private:
     updater::UpdaterEnvironment environment_;
     std::optional<UpdaterSettings> settings_;
-    std::shared_ptr<updater::Updater> updater_;  // shared with calls still running at exit
+    std::shared_ptr<updater::Updater> updater_;
 };
 
 inline std::unique_ptr<Facility> make_updater() {

@@ -14,6 +14,8 @@
 namespace shell {
 
 using SetupStep = std::function<Result<void>(AppHandle&)>;
+// Makes the facility of a name, or nothing when it cannot (it needs the application's arguments).
+using FacilityFactory = std::function<std::unique_ptr<Facility>(std::string_view name)>;
 
 struct BuilderOptions {
     // Accept a WebDriver session on the main view (end-to-end tests drive the real application).
@@ -27,7 +29,10 @@ public:
     AppBuilder(AppBuilder&&) noexcept;
     AppBuilder& operator=(AppBuilder&&) noexcept;
 
+    // A facility that needs the application's arguments; the context's list decides its place.
     AppBuilder& facility(std::unique_ptr<Facility> facility);
+    // Makes the facilities of the context's list that were not registered one by one.
+    AppBuilder& facility_factory(FacilityFactory factory);
     template <typename T>
     AppBuilder& manage(std::shared_ptr<T> value) {
         states_->manage<T>(std::move(value));
@@ -44,6 +49,7 @@ public:
 private:
     BuilderOptions options_;
     std::vector<std::unique_ptr<Facility>> facilities_;
+    FacilityFactory factory_;
     std::shared_ptr<StateRegistry> states_;
     CommandDispatcher commands_;
     SetupStep setup_;

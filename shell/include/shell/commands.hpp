@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,12 +32,14 @@ struct Invocation {
 using CommandResult = Result<nlohmann::json>;
 using CommandHandler = std::function<CommandResult(const Invocation&)>;
 
-inline constexpr std::string_view kCommandNotFound = "command_not_found";
+inline constexpr std::string_view kCommandNotFound = errc::command_not_found;
 
 class CommandDispatcher {
 public:
     CommandDispatcher& add(std::string name, CommandHandler handler);
     bool contains(std::string_view name) const;
+    // The names, which stay valid as long as the dispatcher.
+    std::vector<std::string_view> names() const;
     CommandResult dispatch(std::string_view name, const Invocation& invocation) const;
 
 private:

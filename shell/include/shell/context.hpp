@@ -77,6 +77,9 @@ struct Context {
     // The access table resolved at build time from the permission definitions and capabilities.
     std::string_view access_table_json;
     std::span<const BridgeScript> bridge_scripts;
+    // The facilities the application is built with, in order: the builder registers exactly
+    // these (none are checked when the list is empty).
+    std::span<const std::string_view> facility_names;
 };
 
 }  // namespace shell

@@ -4,12 +4,14 @@
 // run event, in that order, before the application's own handler. A facility's page-callable
 // commands are reached only through the bridge's router, which has already checked access.
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/access.hpp"
+#include "shell/command_table.hpp"
 #include "shell/commands.hpp"
 #include "shell/result.hpp"
 #include "shell/run_event.hpp"
@@ -17,6 +19,7 @@
 namespace shell {
 
 class AppHandle;
+class AsyncRuntime;
 struct Context;
 
 struct FacilityInit {
@@ -42,6 +45,8 @@ struct FacilityCall {
     const Scope* command_scope;  // from the grant that allowed the call, if any
     const Scope* global_scope;   // the facility's scope, if any
     std::shared_ptr<Responder> responder;
+    // Where handlers that may block run; without one they run on the caller's thread.
+    AsyncRuntime* executor = nullptr;
 };
 
 class Facility {
@@ -51,16 +56,18 @@ public:
     virtual Result<void> initialize(const FacilityInit&) { return {}; }
     virtual void on_event(AppHandle&, const RunEvent&) {}
 
+    // The facility's commands, generated from its commands.json.
+    virtual std::span<const CommandSpec> command_table() const { return {}; }
+
     // The commands pages may ask for (access decides whether they get them).
-    virtual std::vector<std::string_view> commands() const { return {}; }
-    // Answers through call.responder, now or later.
-    virtual void invoke(FacilityCall& call) {
-        call.responder->finish(
-            make_error(std::string(kCommandNotFound), "command " + std::string(call.command) + " not found"));
-    }
+    std::vector<std::string_view> commands() const;
+    const CommandSpec* find_command(std::string_view command) const;
+    // Checks the arguments' shape and runs the command's handler, which answers through
+    // call.responder, now or later. A handler's escaping exception becomes an error answer.
+    void invoke(FacilityCall& call);
 };
 
-// Wraps a synchronous result for facilities whose commands answer at once.
+// For handlers whose answer is ready at once.
 inline void answer(FacilityCall& call, CommandResult result) {
     call.responder->finish(result);
 }

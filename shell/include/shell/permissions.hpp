@@ -27,8 +27,10 @@ struct PermissionSet {
     std::vector<std::string> commands;
     std::map<std::string, Permission> permissions;  // includes "default" when the set has one
 
-    // Reads a definition document: {"name", "commands", "default": [...], "permissions": {...}}.
-    // Every command gets an "allow-<command>" and a "deny-<command>" permission.
+    // Reads a definition document: {"name", "commands", "default": [...], "permissions": {...}},
+    // where a command is a name or a command table's entry ({"name", "default": true, ...}).
+    // Every command gets an "allow-<command>" and a "deny-<command>" permission; the default set
+    // is the allow permissions of the entries marked default, then the "default" list.
     static Result<PermissionSet> from_json(const nlohmann::json& json);
 };
 

@@ -8,6 +8,7 @@
 
 #include "child_process/child_process.hpp"
 #include "child_process/line_splitter.hpp"
+#include "shell/async_runtime.hpp"
 
 namespace tarvela {
 namespace {
@@ -61,9 +62,11 @@ std::string contents(std::FILE* file) {
 
 // A real child through the facility: each stream to its own host stream, in order.
 TEST(SidecarRelay, CopiesEachStreamOfARealChildToTheMatchingStream) {
+    shell::AsyncRuntime executor;
     auto spawned = shell::child_process::spawn(
         {"/bin/sh",
-         {"-c", "printf 'uno\\n'; printf 'error\\n' >&2; printf 'dos\\r\\n'; printf 'fin' >&2; exit 4"}});
+         {"-c", "printf 'uno\\n'; printf 'error\\n' >&2; printf 'dos\\r\\n'; printf 'fin' >&2; exit 4"}},
+        executor);
     ASSERT_TRUE(spawned);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();

@@ -4,8 +4,9 @@
 // engine would, with a method, an engine-set origin, a path and a body.
 //
 // What it serves: the application's own command "ping" and the facility "probe" with the
-// commands "echo" (granted to window "main" of the asset origin) and "locked" (granted to
-// nobody). Each answers with the arguments it was given and counts its runs.
+// commands "echo" (granted to window "main" of the asset origin), "locked" (granted to nobody)
+// and "boom" (granted like echo; its handler throws). Each answers with the arguments it was
+// given and counts its runs; echo's table wants a string "text" when it is given one.
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -56,17 +57,29 @@ private:
     shell::platform::BridgeHandler& bridge_;
 };
 
+// A facility's table as the build generates it from commands.json, written out by hand.
 class ProbeFacility final : public shell::Facility {
 public:
     explicit ProbeFacility(int& runs) : runs_(runs) {}
     std::string_view name() const override { return "probe"; }
-    std::vector<std::string_view> commands() const override { return {"echo", "locked"}; }
-    void invoke(shell::FacilityCall& call) override {
-        ++runs_;
-        shell::answer(call, nlohmann::json(call.args));
-    }
+    std::span<const shell::CommandSpec> command_table() const override { return kTable; }
 
 private:
+    static void echo(shell::Facility& facility, shell::FacilityCall& call) {
+        ++static_cast<ProbeFacility&>(facility).runs_;
+        shell::answer(call, nlohmann::json(call.args));
+    }
+    static void boom(shell::Facility& facility, shell::FacilityCall&) {
+        ++static_cast<ProbeFacility&>(facility).runs_;
+        throw std::runtime_error("the probe blew up");
+    }
+    static constexpr shell::ArgSpec kEchoArgs[] = {{"text", shell::ArgType::String, false}};
+    static constexpr shell::CommandSpec kTable[] = {
+        {"echo", kEchoArgs, false, shell::RunOn::Caller, &echo},
+        {"locked", {}, false, shell::RunOn::Caller, &echo},
+        {"boom", {}, false, shell::RunOn::Caller, &boom},
+    };
+
     int& runs_;
 };
 
@@ -79,6 +92,7 @@ public:
         shell::Grant main_window;
         main_window.windows = {"main"};
         table.allowed["probe:echo"] = {main_window};
+        table.allowed["probe:boom"] = {main_window};
         access_json_ = table.to_json().dump();
 
         shell::Context context;

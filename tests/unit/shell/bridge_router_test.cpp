@@ -51,6 +51,8 @@ TEST(BridgeRouter, RefusesEachCallThatFailsACheckWithoutRunningIt) {
         {"string arguments", post("/probe/echo", "\"x\""), "bad_arguments"},
         {"null arguments", post("/probe/echo", "null"), "bad_arguments"},
         {"broken JSON", post("/ping", "{\"a\":"), "bad_arguments"},
+        {"argument of the wrong shape", post("/probe/echo", R"({"text":1})"), "bad_arguments"},
+        {"own command by a facility path", post("/app/ping"), "command_not_found"},
     };
     shell_test::BridgeHarness harness;
     for (const auto& c : cases) {
@@ -74,6 +76,8 @@ TEST(BridgeRouter, RunsGrantedCallsWithTheirArguments) {
         {"own command, no body", post("/ping"), nlohmann::json::object()},
         {"own command, object", post("/ping", R"({"a":[1,2]})"), {{"a", {1, 2}}}},
         {"granted facility command", post("/probe/echo", R"({"b":"c"})"), {{"b", "c"}}},
+        {"own command, another window", post("/ping", "", "app://localhost", "other"),
+         nlohmann::json::object()},
     };
     shell_test::BridgeHarness harness;
     for (const auto& c : cases) {
@@ -82,7 +86,25 @@ TEST(BridgeRouter, RunsGrantedCallsWithTheirArguments) {
         ASSERT_TRUE(answer.result && *answer.result) << c.name << ": " << answer.result->error().message;
         EXPECT_EQ(**answer.result, c.expected) << c.name;
     }
-    EXPECT_EQ(harness.runs(), 3);
+    EXPECT_EQ(harness.runs(), static_cast<int>(std::size(cases)));
+}
+
+// The boundary around handlers: an exception that escapes one is that call's error answer, and
+// the application goes on serving.
+TEST(BridgeRouter, AHandlerThatThrowsAnswersAnErrorAndTheNextCallsRun) {
+    shell_test::BridgeHarness harness;
+    auto failed = harness.call(post("/probe/boom"));
+    EXPECT_EQ(failed.finish_calls, 1);
+    ASSERT_TRUE(failed.result);
+    ASSERT_FALSE(*failed.result);
+    EXPECT_EQ(failed.result->error().code, "internal");
+    EXPECT_EQ(failed.result->error().message, "probe:boom failed: the probe blew up");
+
+    auto next = harness.call(post("/probe/echo", R"({"text":"sigue"})"));
+    ASSERT_TRUE(next.result);
+    ASSERT_TRUE(*next.result) << next.result->error().message;
+    EXPECT_EQ(**next.result, (nlohmann::json{{"text", "sigue"}}));
+    EXPECT_EQ(harness.runs(), 2);
 }
 
 }  // namespace

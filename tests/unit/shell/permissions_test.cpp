@@ -19,10 +19,10 @@ shell::AccessTable resolve_product_table() {
     const std::string shell_dir = SHELL_SOURCE_DIR;
     std::vector<shell::PermissionSet> sets;
     for (const char* file :
-         {"/permissions/core.json", "/permissions/core-app.json", "/facilities/opener/permissions.json",
-          "/facilities/dialog/permissions.json", "/facilities/process/permissions.json",
-          "/facilities/child_process/permissions.json", "/facilities/updater/permissions.json",
-          "/facilities/blob_cache/permissions.json", "/facilities/granted_files/permissions.json"}) {
+         {"/permissions/core.json", "/permissions/core-app.json", "/facilities/opener/commands.json",
+          "/facilities/dialog/commands.json", "/facilities/process/commands.json",
+          "/facilities/child_process/commands.json", "/facilities/updater/commands.json",
+          "/facilities/blob_cache/commands.json", "/facilities/granted_files/commands.json"}) {
         auto set = shell::PermissionSet::from_json(read_json(shell_dir + file));
         EXPECT_TRUE(set) << file << ": " << set.error().message;
         sets.push_back(std::move(*set));

@@ -23,6 +23,7 @@ struct ContextModel {
     RgbaImage window_icon;
     std::string access_table_json;  // resolved from permission definitions and capabilities
     std::vector<std::pair<std::string, std::string>> bridge_scripts;  // name, source
+    std::vector<std::string> facility_names;  // the facilities the application is built with
 };
 
 // "app" or "app::detail": C++ identifiers joined by "::".

@@ -23,6 +23,9 @@ struct GeneratorOptions {
     std::vector<std::filesystem::path> permission_files;  // the shell's and its facilities' definitions
     std::vector<std::filesystem::path> capability_files;  // what the application grants
     std::vector<std::pair<std::string, std::filesystem::path>> bridge_scripts;  // name, file
+    // Facilities' command tables, each with its hand-written bridge behaviour (may be empty): the
+    // table is also the facility's permission definitions, and its bridge script is made from it.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> facility_tables;
 };
 
 // Resolves the capabilities against the definitions into the access table's JSON text.

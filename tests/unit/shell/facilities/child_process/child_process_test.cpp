@@ -1,6 +1,8 @@
 // The child-process facility with real processes: /bin/sh and friends stand in for a sidecar.
 #include "child_process/child_process.hpp"
 
+#include "shell/async_runtime.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,13 +31,18 @@ std::vector<std::string> lines_of(const std::vector<CommandEvent>& events, Kind 
     return lines;
 }
 
-Spawned spawn_ok(Command command) {
-    auto spawned = spawn(command);
-    if (!spawned) throw std::runtime_error(spawned.error().message);
-    return std::move(*spawned);
-}
+// Each test's children are watched on an executor of its own, which waits for them at the end.
+class ChildProcess : public ::testing::Test {
+protected:
+    Spawned spawn_ok(Command command) {
+        auto spawned = spawn(command, executor_);
+        if (!spawned) throw std::runtime_error(spawned.error().message);
+        return std::move(*spawned);
+    }
+    AsyncRuntime executor_;
+};
 
-TEST(ChildProcess, SidecarFileNames) {
+TEST_F(ChildProcess, SidecarFileNames) {
     struct Case {
         const char* name;
         bool windows;
@@ -50,7 +57,7 @@ TEST(ChildProcess, SidecarFileNames) {
     for (const auto& c : cases) EXPECT_EQ(sidecar_file_name(c.name, c.windows), c.file) << c.name;
 }
 
-TEST(ChildProcess, SidecarCommandLivesBesideTheExecutable) {
+TEST_F(ChildProcess, SidecarCommandLivesBesideTheExecutable) {
     auto command = sidecar_command("ifc-sidecar");
     ASSERT_TRUE(command);
     auto self = std::filesystem::read_symlink("/proc/self/exe");
@@ -58,7 +65,7 @@ TEST(ChildProcess, SidecarCommandLivesBesideTheExecutable) {
     EXPECT_TRUE(command->args.empty());
 }
 
-TEST(ChildProcess, DeliversLinesOfBothStreamsThenTheExitCode) {
+TEST_F(ChildProcess, DeliversLinesOfBothStreamsThenTheExitCode) {
     auto spawned = spawn_ok({"/bin/sh", {"-c", "printf 'uno\\ndos'; printf 'e1\\r\\n' >&2; exit 3"}});
     auto events = drain(spawned.events);
     EXPECT_EQ(lines_of(events, Kind::Stdout), (std::vector<std::string>{"uno\n", "dos"}));
@@ -69,7 +76,7 @@ TEST(ChildProcess, DeliversLinesOfBothStreamsThenTheExitCode) {
     EXPECT_EQ(lines_of(events, Kind::Terminated).size(), 1u);
 }
 
-TEST(ChildProcess, InheritsEnvironmentAndWorkingDirectory) {
+TEST_F(ChildProcess, InheritsEnvironmentAndWorkingDirectory) {
     ::setenv("CHILD_PROCESS_TEST_VALUE", "heredado", 1);
     auto spawned = spawn_ok({"/bin/sh", {"-c", "echo \"$CHILD_PROCESS_TEST_VALUE\"; pwd"}});
     ::unsetenv("CHILD_PROCESS_TEST_VALUE");
@@ -78,21 +85,21 @@ TEST(ChildProcess, InheritsEnvironmentAndWorkingDirectory) {
               (std::vector<std::string>{"heredado\n", std::filesystem::current_path().string() + "\n"}));
 }
 
-TEST(ChildProcess, MissingProgramFailsToSpawnWithTheSystemReason) {
-    auto spawned = spawn({"/nonexistent/ifc-sidecar", {}});
+TEST_F(ChildProcess, MissingProgramFailsToSpawnWithTheSystemReason) {
+    auto spawned = spawn({"/nonexistent/ifc-sidecar", {}}, executor_);
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error().message, "cannot start /nonexistent/ifc-sidecar: No such file or directory");
     auto plain = std::filesystem::temp_directory_path() / ("not-executable-" + std::to_string(::getpid()));
     { std::ofstream(plain) << "#!/bin/sh\n"; }
     std::filesystem::permissions(plain,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    auto not_executable = spawn({plain, {}});
+    auto not_executable = spawn({plain, {}}, executor_);
     std::filesystem::remove(plain);
     ASSERT_FALSE(not_executable);
     EXPECT_EQ(not_executable.error().message, "cannot start " + plain.string() + ": Permission denied");
 }
 
-TEST(ChildProcess, KillEndsTheChildAndSucceedsAgainOnceItHasEnded) {
+TEST_F(ChildProcess, KillEndsTheChildAndSucceedsAgainOnceItHasEnded) {
     auto spawned = spawn_ok({"/bin/sleep", {"30"}});
     ASSERT_TRUE(spawned.child->kill());
     auto events = drain(spawned.events);
@@ -104,13 +111,13 @@ TEST(ChildProcess, KillEndsTheChildAndSucceedsAgainOnceItHasEnded) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(spawned.child->pid())));
 }
 
-TEST(ChildProcess, KillAfterTheChildExitedOnItsOwnSucceeds) {
+TEST_F(ChildProcess, KillAfterTheChildExitedOnItsOwnSucceeds) {
     auto spawned = spawn_ok({"/bin/true", {}});
     drain(spawned.events);
     EXPECT_TRUE(spawned.child->kill());
 }
 
-TEST(ChildProcess, WritesToTheChildsInput) {
+TEST_F(ChildProcess, WritesToTheChildsInput) {
     auto spawned = spawn_ok({"/bin/cat", {}});
     ASSERT_TRUE(spawned.child->write("hola\n"));
     auto first = spawned.events.recv();
@@ -124,7 +131,7 @@ TEST(ChildProcess, WritesToTheChildsInput) {
     EXPECT_NE(late.error().message.find("Broken pipe"), std::string::npos);
 }
 
-TEST(ChildProcess, ChildGetsOnlyItsThreeStandardStreams) {
+TEST_F(ChildProcess, ChildGetsOnlyItsThreeStandardStreams) {
     int stray = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
     ASSERT_GE(stray, 3);
     auto spawned = spawn_ok({"/bin/sh", {"-c", "ls /proc/$$/fd"}});
@@ -133,7 +140,7 @@ TEST(ChildProcess, ChildGetsOnlyItsThreeStandardStreams) {
     EXPECT_EQ(lines_of(events, Kind::Stdout), (std::vector<std::string>{"0\n", "1\n", "2\n"}));
 }
 
-TEST(ChildProcess, LongOutputArrivesWholeAndInOrder) {
+TEST_F(ChildProcess, LongOutputArrivesWholeAndInOrder) {
     auto spawned =
         spawn_ok({"/bin/sh", {"-c", "i=0; while [ $i -lt 3000 ]; do echo \"linea $i\"; i=$((i+1)); done"}});
     auto lines = lines_of(drain(spawned.events), Kind::Stdout);

@@ -18,8 +18,8 @@
 #include "updater/http_client.hpp"
 #include "updater/update_check.hpp"
 #include "updater/updater.hpp"
-#include "updater/updater_commands.hpp"
 #include "updater/updater_facility.hpp"
+#include "updater/updater_operations.hpp"
 
 namespace shell::testing::updater {
 namespace {
@@ -609,6 +609,22 @@ TEST_F(UpdateFlow, CommandsKeepTheHandleAcrossSteps) {
         EXPECT_TRUE(result.error().code == "unknown_update" || result.error().code == "invalid_arguments")
             << bad.dump();
     }
+}
+
+// At exit the application waits for its command work: a download stops instead of running on.
+TEST_F(UpdateFlow, AStoppedUpdaterEndsItsDownloadBeforeReportingAnything) {
+    publish("0.6.0", sign_release("0.6.0"));
+    auto updater = make_updater(key_);
+    const auto checked = check_command(*updater, json::object());
+    ASSERT_TRUE(checked && checked->is_object());
+    const json rid = {{"rid", checked->at("rid")}};
+    updater->stop();
+    const auto stopped = download_command(*updater, rid, sink_);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().code, "download_failed");
+    EXPECT_EQ(stopped.error().message, "the download was stopped: the application is ending");
+    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(starter_->launches.empty());
 }
 
 TEST_F(UpdateFlow, WithoutAnInstallerStarterNothingIsWrittenAndTheUpdateIsKept) {

@@ -1,4 +1,4 @@
-#include "updater_commands.hpp"
+#include "updater_operations.hpp"
 
 #include <limits>
 
