@@ -40,10 +40,15 @@ function(shell_add_command_table target table)
   string(JSON name GET "${document}" name)
   string(REGEX REPLACE "[:-]" "_" stem "${name}")
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/command_tables")
+  # A cross build names a generator built for the build machine; otherwise it is this build's.
+  set(generator shell-command-gen)
+  if(SHELL_COMMAND_GEN)
+    set(generator "${SHELL_COMMAND_GEN}")
+  endif()
   add_custom_command(
     OUTPUT "${out_dir}/${stem}_commands.hpp" "${out_dir}/${stem}_commands.cpp"
-    COMMAND shell-command-gen "${table}" "${out_dir}"
-    DEPENDS shell-command-gen "${table}"
+    COMMAND ${generator} "${table}" "${out_dir}"
+    DEPENDS ${generator} "${table}"
     COMMENT "Generating the command table of ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out_dir}/${stem}_commands.hpp" "${out_dir}/${stem}_commands.cpp")

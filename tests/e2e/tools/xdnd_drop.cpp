@@ -114,7 +114,8 @@ public:
     Drag& operator=(const Drag&) = delete;
 
     int run(int x, int y) {
-        send(atoms_.enter, {static_cast<long>(source_), version_ << 24, static_cast<long>(atoms_.uri_list), 0, 0});
+        send(atoms_.enter,
+             {static_cast<long>(source_), version_ << 24, static_cast<long>(atoms_.uri_list), 0, 0});
         // Like a pointer, the drag moves over the target before it is let go, and each position
         // waits for the target's answer: a web view reads what is offered and tells its page
         // before it accepts, so the first answers may refuse.
@@ -191,7 +192,8 @@ private:
         const Atom property = request.property != None ? request.property : request.target;
         if (request.target == atoms_.uri_list) {
             XChangeProperty(display_, request.requestor, property, atoms_.uri_list, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(uris_.data()), static_cast<int>(uris_.size()));
+                            reinterpret_cast<const unsigned char*>(uris_.data()),
+                            static_cast<int>(uris_.size()));
             reply.xselection.property = property;
         } else if (request.target == atoms_.targets) {
             const Atom offered[] = {atoms_.targets, atoms_.uri_list};
