@@ -4,14 +4,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "shell/os/child.hpp"
 #include "shell/os/detached.hpp"
 #include "shell/os/files.hpp"
+#include "shell/os/open.hpp"
 #include "shell/os/platform.hpp"
 #include "shell/os/self.hpp"
 #include "shell/os/thread.hpp"
@@ -169,6 +172,57 @@ TEST(OsDetached, TheProgramRunsOnItsOwnWithItsArguments) {
     }
 }
 
+#if !defined(_WIN32)  // the shell's open verb would open the target for real
+// Sets an environment variable for one scope.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> before;
+    ScopedEnv(std::string key, const std::string& value) : name(std::move(key)) {
+        if (const char* old = std::getenv(name.c_str())) before = old;
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        if (before)
+            ::setenv(name.c_str(), before->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+TEST(OsOpen, TheTargetReachesTheHandlerAsOneArgumentAndIsNeverRun) {
+    TempFolder folder;
+    const auto record = folder.path / "opened.txt";
+    {
+        std::ofstream stand_in(folder.path / "xdg-open");
+        stand_in << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << ".part' && mv '"
+                 << record.string() << ".part' '" << record.string() << "'\n";
+    }
+    fs::permissions(folder.path / "xdg-open", fs::perms::owner_all);
+    const std::string target = "https://example.com/a b\"; touch '" + (folder.path / "ran").string() +
+                               "'; echo \"$(touch '" + (folder.path / "ran-too").string() + "')";
+    {
+        ScopedEnv path("PATH", folder.path.string() + ":/usr/bin:/bin");
+        ASSERT_TRUE(open_with_system(target));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    std::ifstream in(record, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, target + "\n");
+    EXPECT_FALSE(fs::exists(folder.path / "ran"));
+    EXPECT_FALSE(fs::exists(folder.path / "ran-too"));
+
+    ScopedEnv nowhere("PATH", (folder.path / "empty").string());
+    auto missing = open_with_system("https://example.com/");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, "open_failed");
+}
+
+#endif
+
 TEST(OsThread, TheStackHasTheAskedSize) {
     // More than either system gives a thread by default (Windows 1 MiB, Linux 8 MiB).
     constexpr std::size_t kUse = 12u << 20;
@@ -189,7 +243,9 @@ TEST(OsFiles, PrivateFoldersAreNewAndWritable) {
     EXPECT_EQ(a.path.filename().string().size(), std::string("os-test-").size() + 6);
     EXPECT_TRUE(is_writable_directory(a.path));
     EXPECT_FALSE(is_writable_directory(a.path / "missing"));
-    if constexpr (!kWindows) EXPECT_EQ(fs::status(a.path).permissions(), fs::perms::owner_all);
+    if constexpr (!kWindows) {
+        EXPECT_EQ(fs::status(a.path).permissions(), fs::perms::owner_all);
+    }
     // Nothing of the writability check stays behind.
     EXPECT_TRUE(fs::is_empty(a.path));
     auto failed = make_private_directory(a.path / "missing", "x-");

@@ -5,8 +5,9 @@
 
 namespace shell::os {
 
-// Hands an address or a path to the desktop's default handler, without a shell in between.
-// Linux: xdg-open, reaped in the background; Windows: the shell's "open" verb.
+// Hands an address or a path to the desktop's default handler, always as one argument: nothing in
+// it is ever read as a command.
+// Linux: xdg-open, started in the background by a shell that ends at once; Windows: the shell's "open" verb.
 Result<void> open_with_system(const std::string& target);
 
 }  // namespace shell::os
