@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process/child_process.hpp"
+#include "shell/async_runtime.hpp"
 
 namespace engine_test {
 
@@ -26,11 +27,13 @@ inline std::string read_file(const std::string& path) {
 }
 
 struct Engine {
-    explicit Engine(shell::child_process::Spawned s) : spawned(std::move(s)) {}
+    Engine(std::unique_ptr<shell::AsyncRuntime> runtime, shell::child_process::Spawned s)
+        : executor(std::move(runtime)), spawned(std::move(s)) {}
     int port = 0;  // known once the listening line has arrived
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    std::unique_ptr<shell::AsyncRuntime> executor;  // reads the child's output; outlives it
     shell::child_process::Spawned spawned;
     std::vector<CommandEvent> seen;
 
@@ -61,10 +64,11 @@ struct Engine {
 inline std::unique_ptr<Engine> start(const std::string& port_setting,
                                      shell::child_process::Command command = {IFC_SIDECAR_BIN, {}}) {
     ::setenv("TARVELA_SIDECAR_PORT", port_setting.c_str(), 1);
-    auto spawned = shell::child_process::spawn(command);
+    auto executor = std::make_unique<shell::AsyncRuntime>();
+    auto spawned = shell::child_process::spawn(command, *executor);
     ::unsetenv("TARVELA_SIDECAR_PORT");
     if (!spawned) throw std::runtime_error(spawned.error().message);
-    return std::make_unique<Engine>(std::move(*spawned));
+    return std::make_unique<Engine>(std::move(executor), std::move(*spawned));
 }
 
 inline constexpr std::string_view kListeningPrefix = "ifc-sidecar listening on http://127.0.0.1:";
