@@ -150,7 +150,9 @@ test(
         }
       });
     } finally {
-      rmSync(profile, { recursive: true, force: true });
+      // The web view's helper processes may still be writing their caches into the profile for a
+      // moment after the application has gone.
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     }
   },
 );
