@@ -1,7 +1,12 @@
 #include "file_drops.hpp"
 
+#include <utility>
+
 namespace shell::gtk {
 
+namespace {
+
+// The local paths in a text/uri-list, in order: file: addresses on this machine only.
 std::vector<std::string> local_paths_from_uri_list(const char* uri_list) {
     std::vector<std::string> paths;
     if (!uri_list) return paths;
@@ -16,6 +21,8 @@ std::vector<std::string> local_paths_from_uri_list(const char* uri_list) {
     }
     return paths;
 }
+
+}  // namespace
 
 FileDropWatch::FileDropWatch(GtkWidget* view, Handler handler) : view_(view), handler_(std::move(handler)) {
     data_received_ = SignalConnection(
@@ -48,11 +55,8 @@ gboolean FileDropWatch::on_drop(GSignalInvocationHint*, guint count, const GValu
     auto* watch = static_cast<FileDropWatch*>(self);
     if (count < 2 || g_value_get_object(&values[0]) != watch->view_) return TRUE;
     auto* context = static_cast<GdkDragContext*>(g_value_get_object(&values[1]));
-    if (context == watch->offered_by_ && !watch->offered_.empty() && watch->handler_) {
-        auto paths = std::move(watch->offered_);
-        watch->offered_.clear();
-        watch->handler_(paths);
-    }
+    auto paths = std::exchange(watch->offered_, {});
+    if (context == watch->offered_by_ && !paths.empty()) watch->handler_(paths);
     watch->offered_by_ = nullptr;
     return TRUE;  // stay connected
 }

@@ -12,9 +12,6 @@
 
 namespace shell::gtk {
 
-// The local paths in a text/uri-list, in order: file: addresses on this machine only.
-std::vector<std::string> local_paths_from_uri_list(const char* uri_list);
-
 class FileDropWatch {
 public:
     using Handler = std::function<void(const std::vector<std::string>& paths)>;
