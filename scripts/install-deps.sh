@@ -18,6 +18,8 @@ packages=(
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix minisign fonts-dejavu-core
   # the portable parts built for Windows run their unit tests under Wine (scripts/windows-tests.sh)
   wine64 wine
+  # the end-to-end drop test's X11 drag source (tests/e2e/tools/xdnd_drop.cpp)
+  libx11-dev
   # updater tests: a test certificate authority and the headers the loopback HTTPS test server needs
   openssl libssl-dev
   # installer tests: the desktop's type and menu databases the installer updates
