@@ -8,8 +8,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 shift || true
 
-export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
-export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+# ccache speeds a rebuild where it is installed; a fresh machine may not have it.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+fi
 # Wine keeps its prefix in the build tree (the first start creates it, about 8 s) and its
 # diagnostics out of the test output.
 mkdir -p "$build"
