@@ -9,11 +9,11 @@
 namespace shell::facilities {
 
 std::unique_ptr<Facility> make_standard_facility(std::string_view name) {
-    if (name == "opener") return make_opener();
-    if (name == "child-process") return make_child_process();
-    if (name == "dialog") return make_dialog();
-    if (name == "updater") return make_updater();
-    if (name == "process") return make_process();
+    if (name == "opener") return std::make_unique<OpenerFacility>();
+    if (name == "child-process") return std::make_unique<ChildProcessFacility>();
+    if (name == "dialog") return std::make_unique<DialogFacility>();
+    if (name == "updater") return std::make_unique<UpdaterFacility>();
+    if (name == "process") return std::make_unique<ProcessFacility>();
     return nullptr;
 }
 

@@ -5,10 +5,9 @@
 
 namespace shell::detail {
 
-class CoreAppFacility final : public Facility {
+class CoreAppFacility final : public CommandTableFacility {
 public:
-    std::string_view name() const override { return "core:app"; }
-    std::span<const CommandSpec> command_table() const override { return core_app_commands::table(); }
+    CoreAppFacility() : CommandTableFacility("core:app", core_app_commands::table()) {}
 };
 
 }  // namespace shell::detail

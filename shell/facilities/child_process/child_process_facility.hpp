@@ -42,10 +42,6 @@ private:
     std::shared_ptr<Running> running_ = std::make_shared<Running>();
 };
 
-inline std::unique_ptr<Facility> make_child_process() {
-    return std::make_unique<ChildProcessFacility>();
-}
-
 // The sidecar name a scope entry allows for `program` ("binaries/ifc-sidecar" → "ifc-sidecar"),
 // or nothing when no allow entry names it as a sidecar.
 std::optional<std::string> sidecar_allowed_by(const Scope* scope, std::string_view program);

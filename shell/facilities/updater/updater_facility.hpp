@@ -35,8 +35,4 @@ private:
     std::shared_ptr<updater::Updater> updater_;
 };
 
-inline std::unique_ptr<Facility> make_updater() {
-    return std::make_unique<UpdaterFacility>();
-}
-
 }  // namespace shell::facilities

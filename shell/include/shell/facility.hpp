@@ -67,6 +67,20 @@ public:
     void invoke(FacilityCall& call);
 };
 
+// A facility that is its command table and nothing more: no settings, no state of its own and no
+// use for run events. The handlers still take the derived class, which the table names.
+class CommandTableFacility : public Facility {
+public:
+    CommandTableFacility(std::string_view name, std::span<const CommandSpec> table)
+        : name_(name), table_(table) {}
+    std::string_view name() const final { return name_; }
+    std::span<const CommandSpec> command_table() const final { return table_; }
+
+private:
+    std::string_view name_;
+    std::span<const CommandSpec> table_;
+};
+
 // For handlers whose answer is ready at once.
 inline void answer(FacilityCall& call, CommandResult result) {
     call.responder->finish(result);
