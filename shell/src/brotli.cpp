@@ -2,23 +2,17 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "shell/assets.hpp"
+#include "shell/c_handle.hpp"
 
 namespace shell {
 namespace {
 
-struct DecoderDeleter {
-    void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
-};
-struct EncoderDeleter {
-    void operator()(BrotliEncoderState* s) const { BrotliEncoderDestroyInstance(s); }
-};
-using DecoderPtr = std::unique_ptr<BrotliDecoderState, DecoderDeleter>;
-using EncoderPtr = std::unique_ptr<BrotliEncoderState, EncoderDeleter>;
+using DecoderPtr = CHandle<BrotliDecoderState, BrotliDecoderDestroyInstance>;
+using EncoderPtr = CHandle<BrotliEncoderState, BrotliEncoderDestroyInstance>;
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 

@@ -4,21 +4,16 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string_view>
+
+#include "shell/c_handle.hpp"
 
 namespace shell::facilities::updater {
 namespace {
 
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+using CurlEasy = CHandle<CURL, curl_easy_cleanup>;
+using CurlList = CHandle<curl_slist, curl_slist_free_all>;
 
 void global_init() {
     static std::once_flag once;

@@ -5,23 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <vector>
+
+#include "shell/c_handle.hpp"
 
 namespace shell::facilities::updater {
 namespace {
 
-struct ZipDiscard {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileClose {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-struct ZipSourceFree {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+using ZipArchive = CHandle<zip_t, zip_discard>;
+using ZipFile = CHandle<zip_file_t, zip_fclose>;
+using ZipSource = CHandle<zip_source_t, zip_source_free>;
 
 Error invalid(const std::string& why) {
     return make_error("invalid_archive", "invalid update archive: " + why);
@@ -89,8 +83,7 @@ bool is_top_level_file(std::string_view name) {
 Result<ZipArchive> open_archive(std::span<const std::uint8_t> archive) {
     zip_error_t error;
     zip_error_init(&error);
-    std::unique_ptr<zip_source_t, ZipSourceFree> source(
-        zip_source_buffer_create(archive.data(), archive.size(), 0, &error));
+    ZipSource source(zip_source_buffer_create(archive.data(), archive.size(), 0, &error));
     if (!source) {
         zip_error_fini(&error);
         return invalid("cannot be read");
@@ -139,7 +132,7 @@ Result<void> extract_zip_entry(std::span<const std::uint8_t> archive, const ZipE
                                const std::filesystem::path& target, std::uint64_t max_bytes) {
     auto zip = open_archive(archive);
     if (!zip) return zip.error();
-    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip->get(), entry.index, 0));
+    ZipFile file(zip_fopen_index(zip->get(), entry.index, 0));
     if (!file) return invalid("entry \"" + entry.name + "\" cannot be opened");
     const auto fail = [&target](Error error) {
         std::error_code ignored;
