@@ -17,17 +17,17 @@ std::optional<int> listen_port(const char* override_value) {
     return port;
 }
 
-void mount_routes(httplib::Server& server, const std::vector<std::unique_ptr<Tool>>& tools) {
+void mount_routes(httplib::Server& server, std::span<const Tool> tools) {
     server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("ok", "text/plain; charset=utf-8");
     });
     mount_shared_page_files(server);
     for (const auto& tool : tools) {
-        const std::string base = "/" + std::string(tool->slug()) + "/";
+        const std::string base = "/" + std::string(tool.slug) + "/";
         // Pages use addresses relative to their base, so the base must end in a slash.
         server.Get(base.substr(0, base.size() - 1),
                    [base](const httplib::Request&, httplib::Response& res) { res.set_redirect(base); });
-        tool->mount(server, base);
+        tool.mount(server, base);
     }
     // Answers the library makes on its own (no route, a body over the limit, a request it cannot
     // read) carry no text; each gets one that says what happened.

@@ -1,9 +1,8 @@
 #pragma once
 // The engine's HTTP surface: the health address and one base path per tool.
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "server/tool.hpp"
 
@@ -19,6 +18,6 @@ inline constexpr int kDefaultPort = TARVELA_ENGINE_PORT;
 // override that is not a port number.
 std::optional<int> listen_port(const char* override_value);
 
-void mount_routes(httplib::Server& server, const std::vector<std::unique_ptr<Tool>>& tools);
+void mount_routes(httplib::Server& server, std::span<const Tool> tools);
 
 }  // namespace ifc_sidecar

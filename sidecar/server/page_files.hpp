@@ -6,10 +6,7 @@
 #include <string_view>
 
 #include "server/embedded_file.hpp"
-
-namespace httplib {
-class Server;
-}
+#include "server/httplib_fwd.hpp"
 
 namespace ifc_sidecar {
 

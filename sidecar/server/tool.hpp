@@ -4,18 +4,14 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
+#include "server/httplib_fwd.hpp"
 
 namespace ifc_sidecar {
 
-class Tool {
-public:
-    virtual ~Tool() = default;
-    virtual std::string_view slug() const = 0;
+struct Tool {
+    std::string_view slug;
     // `base` is "/<slug>/"; the tool serves its entry page there.
-    virtual void mount(httplib::Server& server, const std::string& base) const = 0;
+    void (*mount)(httplib::Server& server, const std::string& base);
 };
 
 }  // namespace ifc_sidecar

@@ -5,11 +5,8 @@
 
 namespace ifc_sidecar {
 
-std::vector<std::unique_ptr<Tool>> all_tools() {
-    std::vector<std::unique_ptr<Tool>> tools;
-    tools.push_back(std::make_unique<quenda::QuendaTool>());
-    tools.push_back(std::make_unique<ostrino::OstrinoTool>());
-    return tools;
+std::vector<Tool> all_tools() {
+    return {quenda::kQuendaTool, ostrino::kOstrinoTool};
 }
 
 }  // namespace ifc_sidecar

@@ -1,5 +1,4 @@
 #pragma once
-#include <memory>
 #include <vector>
 
 #include "server/tool.hpp"
@@ -7,6 +6,6 @@
 namespace ifc_sidecar {
 
 // Every offline tool the engine serves.
-std::vector<std::unique_ptr<Tool>> all_tools();
+std::vector<Tool> all_tools();
 
 }  // namespace ifc_sidecar

@@ -7,9 +7,7 @@
 //                         when the form is not a document the checker would accept
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "server/httplib_fwd.hpp"
 
 namespace ifc_sidecar::ostrino {
 

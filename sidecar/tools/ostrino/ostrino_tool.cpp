@@ -12,10 +12,16 @@ namespace page_files {
 std::span<const EmbeddedFile> embedded_files();  // tools/ostrino/page/, embedded at build time
 }
 
-void OstrinoTool::mount(httplib::Server& server, const std::string& base) const {
+namespace {
+
+void mount(httplib::Server& server, const std::string& base) {
     mount_page_files(server, base, page_files::embedded_files());
     mount_ids_api(server, base);
     mount_schema_api(server, base);
 }
+
+}  // namespace
+
+const Tool kOstrinoTool{"ostrino", mount};
 
 }  // namespace ifc_sidecar::ostrino

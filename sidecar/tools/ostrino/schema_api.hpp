@@ -9,9 +9,7 @@
 // The engine holds no table of standard property sets, so the answer names none.
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "server/httplib_fwd.hpp"
 
 namespace ifc_sidecar::ostrino {
 

@@ -4,9 +4,7 @@
 // streams progress lines before the report, so the page can show how far the check is.
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "server/httplib_fwd.hpp"
 
 namespace ifc_sidecar::quenda {
 

@@ -24,9 +24,7 @@ void answer_error(httplib::Response& res, int status, const std::string& message
         "application/json; charset=utf-8");
 }
 
-}  // namespace
-
-void QuendaTool::mount(httplib::Server& server, const std::string& base) const {
+void mount(httplib::Server& server, const std::string& base) {
     mount_page_files(server, base, page_files::embedded_files());
     mount_ids_check(server, base);
     server.Post(base + "revision", [](const httplib::Request& req, httplib::Response& res) {
@@ -44,5 +42,9 @@ void QuendaTool::mount(httplib::Server& server, const std::string& base) const {
         }
     });
 }
+
+}  // namespace
+
+const Tool kQuendaTool{"quenda", mount};
 
 }  // namespace ifc_sidecar::quenda
