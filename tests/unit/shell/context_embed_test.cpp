@@ -2,14 +2,12 @@
 // what the application receives, read back through the generated code and the embedded streams.
 #include <gtest/gtest.h>
 
+#include "context_app_fixture.hpp"
 #include "fixture_app_context.hpp"
 #include "shell/codegen/file_io.hpp"
 
 namespace shell {
 namespace {
-
-namespace fs = std::filesystem;
-const fs::path kFixture = fs::path(TEST_FIXTURES_DIR) / "context_app";
 
 class GeneratedContext : public ::testing::Test {
 protected:
@@ -54,16 +52,7 @@ TEST_F(GeneratedContext, WindowIconIsTheFirstIcoImage) {
 }
 
 TEST_F(GeneratedContext, EmbedsEveryAssetInWalkOrderAsWindow22Streams) {
-    const std::pair<std::string_view, fs::path> expected[] = {
-        {"/about.html", kFixture / "frontend/about.html"},
-        {"/assets/logo.png", kFixture / "frontend/assets/logo.png"},
-        {"/docs/index.html", kFixture / "frontend/docs/index.html"},
-        {"/index.html", kFixture / "frontend/index.html"},
-        {"/main.js", kFixture / "frontend/main.js"},
-        {"/viewer/index.html", kFixture / "viewer/index.html"},
-        {"/viewer/viewer.mjs", kFixture / "viewer/viewer.mjs"},
-        {"/viewer/wasm/engine.wasm", kFixture / "viewer/wasm/engine.wasm"},
-    };
+    const auto& expected = testing::kContextAppAssets;
     const auto entries = context->assets.entries();
     ASSERT_EQ(entries.size(), std::size(expected));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -76,11 +65,7 @@ TEST_F(GeneratedContext, EmbedsEveryAssetInWalkOrderAsWindow22Streams) {
 }
 
 TEST_F(GeneratedContext, ScriptHashesCoverTheScriptsInWalkOrder) {
-    const std::string expected[] = {
-        // Computed outside this code with openssl, main.js in its LF form.
-        "'sha256-WEJ4FhkJLMJIoZOwFjhBzeuqyNXYeZHrOs51QI2oDAg='",
-        "'sha256-4aNr/pAAB/awnyLgtHI+iL5O9duqZOSeQIHd/32mfQs='",
-    };
+    const auto& expected = testing::kContextAppScriptHashes;
     ASSERT_EQ(context->script_hashes.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(context->script_hashes[i].kind, HashKind::Script);

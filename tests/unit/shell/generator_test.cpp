@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context_app_fixture.hpp"
 #include "shell/codegen/file_io.hpp"
 #include "temp_dir.hpp"
 
@@ -10,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixture = fs::path(TEST_FIXTURES_DIR) / "context_app";
+const fs::path& kFixture = testing::kContextApp;
 
 std::string text_of(const fs::path& file) {
     const auto bytes = read_file(file);
@@ -29,18 +30,9 @@ TEST(ContextGenerator, WalksCompressesAndHashesTheFixtureFrontend) {
         build_context_model(*config, overlays, out.path() / "streams", CompressionPolicy{}, 2, report);
     ASSERT_TRUE(model.has_value()) << model.error().message;
 
-    const std::vector<std::pair<std::string, fs::path>> expected = {
-        {"/about.html", kFixture / "frontend/about.html"},
-        {"/assets/logo.png", kFixture / "frontend/assets/logo.png"},
-        {"/docs/index.html", kFixture / "frontend/docs/index.html"},
-        {"/index.html", kFixture / "frontend/index.html"},
-        {"/main.js", kFixture / "frontend/main.js"},
-        {"/viewer/index.html", kFixture / "viewer/index.html"},
-        {"/viewer/viewer.mjs", kFixture / "viewer/viewer.mjs"},
-        {"/viewer/wasm/engine.wasm", kFixture / "viewer/wasm/engine.wasm"},
-    };
-    ASSERT_EQ(model->assets.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& expected = testing::kContextAppAssets;
+    ASSERT_EQ(model->assets.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
         const auto& asset = model->assets[i];
         EXPECT_EQ(asset.key, expected[i].first);
         const auto stream = read_file(asset.stream_file);
@@ -48,15 +40,12 @@ TEST(ContextGenerator, WalksCompressesAndHashesTheFixtureFrontend) {
         EXPECT_EQ(brotli_window_bits(*stream), 22) << asset.key;
         EXPECT_EQ(brotli_decompress(*stream), read_file(expected[i].second).value()) << asset.key;
     }
-    EXPECT_EQ(report.assets, expected.size());
-    EXPECT_EQ(report.compressed, expected.size());
+    EXPECT_EQ(report.assets, std::size(expected));
+    EXPECT_EQ(report.compressed, std::size(expected));
 
-    // Scripts only, in walk order. main.js is stored with CRLF line endings and hashes as its LF
-    // form; the digests were computed outside this code (sed 's/\r$//' | openssl dgst -sha256 -binary |
-    // base64).
-    EXPECT_EQ(model->script_hashes,
-              (std::vector<std::string>{"'sha256-WEJ4FhkJLMJIoZOwFjhBzeuqyNXYeZHrOs51QI2oDAg='",
-                                        "'sha256-4aNr/pAAB/awnyLgtHI+iL5O9duqZOSeQIHd/32mfQs='"}));
+    // Scripts only, in walk order.
+    EXPECT_EQ(model->script_hashes, (std::vector<std::string>(std::begin(testing::kContextAppScriptHashes),
+                                                              std::end(testing::kContextAppScriptHashes))));
     EXPECT_EQ(model->window_icon.width, 32u);
     EXPECT_EQ(model->window_icon.rgba.size(), 4096u);
 }
