@@ -33,30 +33,33 @@ IconDirEntry read_common(ByteView bytes, std::size_t at) {
     return entry;
 }
 
-}  // namespace
-
-std::vector<IconDirEntry> parse_ico_directory(ByteView ico_file) {
-    const std::uint16_t count = checked_count(ico_file);
+// The two directories differ only in their entries' size and what the entries end in, at byte 12:
+// `read_last` reads that.
+template <class ReadLast>
+std::vector<IconDirEntry> read_directory(ByteView bytes, std::size_t entry_size, const ReadLast& read_last) {
+    const std::uint16_t count = checked_count(bytes);
     std::vector<IconDirEntry> entries;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = kDirHeaderSize + i * 16;
-        IconDirEntry entry = read_common(ico_file, at);
-        entry.image_offset = read_u32le(ico_file, at + 12);
+        const std::size_t at = kDirHeaderSize + i * entry_size;
+        IconDirEntry entry = read_common(bytes, at);
+        read_last(entry, at + 12);
         entries.push_back(entry);
     }
     return entries;
 }
 
+}  // namespace
+
+std::vector<IconDirEntry> parse_ico_directory(ByteView ico_file) {
+    return read_directory(ico_file, 16, [&](IconDirEntry& entry, std::size_t at) {
+        entry.image_offset = read_u32le(ico_file, at);
+    });
+}
+
 std::vector<IconDirEntry> parse_group_icon_directory(ByteView group_icon_resource) {
-    const std::uint16_t count = checked_count(group_icon_resource);
-    std::vector<IconDirEntry> entries;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = kDirHeaderSize + i * 14;
-        IconDirEntry entry = read_common(group_icon_resource, at);
-        entry.icon_id = read_u16le(group_icon_resource, at + 12);
-        entries.push_back(entry);
-    }
-    return entries;
+    return read_directory(group_icon_resource, 14, [&](IconDirEntry& entry, std::size_t at) {
+        entry.icon_id = read_u16le(group_icon_resource, at);
+    });
 }
 
 std::optional<PngHeader> read_png_header(ByteView bytes) {
