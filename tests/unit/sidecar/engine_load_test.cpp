@@ -59,34 +59,42 @@ struct Tally {
     }
 };
 
+// One request on a connection of its own, timed and tallied; `correct` judges the answer.
+template <class Send, class Check>
+void request(int port, Tally& tally, const Send& send, const Check& correct) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(60, 0);
+    client.set_read_timeout(120, 0);
+    ++tally.sent;
+    const auto started = Clock::now();
+    const auto answer = send(client);
+    tally.record(started, answer, correct(answer));
+}
+
 void run_round(int port, const std::string& model, Tally& tally) {
     std::vector<std::jthread> clients;
     clients.reserve(kHealthChecksPerRound + kReviewsPerRound);
     for (int i = 0; i < kReviewsPerRound; ++i) {
         clients.emplace_back([&] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_connection_timeout(60, 0);
-            client.set_read_timeout(120, 0);
-            ++tally.sent;
-            const auto started = Clock::now();
-            auto answer = client.Post("/quenda/revision", model, "application/octet-stream");
-            bool correct = answer && answer->status == 200;
-            if (correct) {
-                auto summary = nlohmann::json::parse(answer->body, nullptr, false);
-                correct = !summary.is_discarded() && summary.value("entityCount", 0) > 0;
-            }
-            tally.record(started, answer, correct);
+            request(
+                port, tally,
+                [&](httplib::Client& client) {
+                    return client.Post("/quenda/revision", model, "application/octet-stream");
+                },
+                [](const httplib::Result& answer) {
+                    if (!answer || answer->status != 200) return false;
+                    auto summary = nlohmann::json::parse(answer->body, nullptr, false);
+                    return !summary.is_discarded() && summary.value("entityCount", 0) > 0;
+                });
         });
     }
     for (int i = 0; i < kHealthChecksPerRound; ++i) {
         clients.emplace_back([&] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_connection_timeout(60, 0);
-            client.set_read_timeout(120, 0);
-            ++tally.sent;
-            const auto started = Clock::now();
-            auto answer = client.Get("/health");
-            tally.record(started, answer, answer && answer->status == 200 && answer->body == "ok");
+            request(
+                port, tally, [](httplib::Client& client) { return client.Get("/health"); },
+                [](const httplib::Result& answer) {
+                    return answer && answer->status == 200 && answer->body == "ok";
+                });
         });
     }
 }
