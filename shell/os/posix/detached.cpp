@@ -13,27 +13,21 @@ extern char** environ;
 namespace shell::os {
 namespace {
 
-struct SpawnAttributes {
-    posix_spawnattr_t value;
-    bool ok = posix_spawnattr_init(&value) == 0;
-    SpawnAttributes() = default;
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    ~SpawnAttributes() {
-        if (ok) posix_spawnattr_destroy(&value);
+// A posix_spawn attribute object, destroyed only when its initialisation succeeded.
+template <class T, int (*Init)(T*), int (*Destroy)(T*)>
+struct SpawnObject {
+    T value;
+    bool ok = Init(&value) == 0;
+    SpawnObject() = default;
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
+    ~SpawnObject() {
+        if (ok) Destroy(&value);
     }
 };
-
-struct SpawnFileActions {
-    posix_spawn_file_actions_t value;
-    bool ok = posix_spawn_file_actions_init(&value) == 0;
-    SpawnFileActions() = default;
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    ~SpawnFileActions() {
-        if (ok) posix_spawn_file_actions_destroy(&value);
-    }
-};
+using SpawnAttributes = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+using SpawnFileActions =
+    SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
 
 }  // namespace
 
