@@ -21,27 +21,29 @@ Error in_file(const std::filesystem::path& file, const Error& error) {
     return make_error(error.code, file.string() + ": " + error.message);
 }
 
+// Each file read as a T (a permission set or a capability), a refusal naming its file.
+template <class T>
+Result<std::vector<T>> read_each(const std::vector<std::filesystem::path>& files) {
+    std::vector<T> read;
+    for (const auto& file : files) {
+        auto json = read_json(file);
+        if (!json) return json.error();
+        auto value = T::from_json(*json);
+        if (!value) return in_file(file, value.error());
+        read.push_back(std::move(*value));
+    }
+    return read;
+}
+
 }  // namespace
 
 Result<std::string> resolve_access_table(const std::vector<std::filesystem::path>& permission_files,
                                          const std::vector<std::filesystem::path>& capability_files) {
-    std::vector<PermissionSet> sets;
-    for (const auto& file : permission_files) {
-        auto json = read_json(file);
-        if (!json) return json.error();
-        auto set = PermissionSet::from_json(*json);
-        if (!set) return in_file(file, set.error());
-        sets.push_back(std::move(*set));
-    }
-    std::vector<Capability> capabilities;
-    for (const auto& file : capability_files) {
-        auto json = read_json(file);
-        if (!json) return json.error();
-        auto capability = Capability::from_json(*json);
-        if (!capability) return in_file(file, capability.error());
-        capabilities.push_back(std::move(*capability));
-    }
-    auto table = resolve_capabilities(sets, capabilities);
+    auto sets = read_each<PermissionSet>(permission_files);
+    if (!sets) return sets.error();
+    auto capabilities = read_each<Capability>(capability_files);
+    if (!capabilities) return capabilities.error();
+    auto table = resolve_capabilities(*sets, *capabilities);
     if (!table) return table.error();
     return table->to_json().dump();
 }
