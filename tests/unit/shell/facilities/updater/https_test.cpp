@@ -463,6 +463,14 @@ protected:
                                          environment());
     }
 
+    // The published release as the commands name it; the check must find it.
+    static json found_update(Updater& updater) {
+        const auto checked = check_command(updater, json::object());
+        if (!checked) throw std::runtime_error("the check failed: " + checked.error().message);
+        if (!checked->is_object()) throw std::runtime_error("the check found no update: " + checked->dump());
+        return {{"rid", checked->at("rid")}};
+    }
+
     UpdaterEnvironment environment() {
         UpdaterEnvironment env;
         env.target = {OsFamily::Linux, "x86_64"};
@@ -588,9 +596,7 @@ TEST_F(UpdateFlow, AcceptsBothSignatureFormsForTheAnnouncedRelease) {
 TEST_F(UpdateFlow, CommandsKeepTheHandleAcrossSteps) {
     publish("0.6.0", sign_release("0.6.0"));
     auto updater = make_updater(key_);
-    const auto checked = check_command(*updater, json::object());
-    ASSERT_TRUE(checked && checked->is_object());
-    const json rid = {{"rid", checked->at("rid")}};
+    const json rid = found_update(*updater);
 
     starter_->spawn = false;  // started for real in the test above
     const auto early = install_command(*updater, rid);
@@ -615,9 +621,7 @@ TEST_F(UpdateFlow, CommandsKeepTheHandleAcrossSteps) {
 TEST_F(UpdateFlow, AStoppedUpdaterEndsItsDownloadBeforeReportingAnything) {
     publish("0.6.0", sign_release("0.6.0"));
     auto updater = make_updater(key_);
-    const auto checked = check_command(*updater, json::object());
-    ASSERT_TRUE(checked && checked->is_object());
-    const json rid = {{"rid", checked->at("rid")}};
+    const json rid = found_update(*updater);
     updater->stop();
     const auto stopped = download_command(*updater, rid, sink_);
     ASSERT_FALSE(stopped);
@@ -631,9 +635,7 @@ TEST_F(UpdateFlow, WithoutAnInstallerStarterNothingIsWrittenAndTheUpdateIsKept) 
     publish("0.6.0", sign_release("0.6.0"));
     starter_ = nullptr;
     auto updater = make_updater(key_);
-    const auto checked = check_command(*updater, json::object());
-    ASSERT_TRUE(checked && checked->is_object());
-    const json rid = {{"rid", checked->at("rid")}};
+    const json rid = found_update(*updater);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto installed = download_and_install_command(*updater, rid, sink_);
         ASSERT_FALSE(installed) << attempt;
