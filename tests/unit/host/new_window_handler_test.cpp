@@ -5,18 +5,15 @@
 
 #include <string>
 
+#include "named_case.hpp"
+
 namespace tarvela {
 namespace {
 
-struct AddressCase {
-    const char* name;
+struct AddressCase : test_support::NamedCase {
     std::string url;
     bool web;
 };
-void PrintTo(const AddressCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class WebAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(WebAddress, OnlyHttpAndHttpsWithNothingToMisread) {
@@ -39,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"line_break", "https://example.org/\n--help", false},
                       AddressCase{"delete_character", "https://example.org/\x7f", false},
                       AddressCase{"nul", std::string("https://example.org/\0x", 22), false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test_support::case_name);
 
 }  // namespace
 }  // namespace tarvela

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "named_case.hpp"
 #include "shell/assets.hpp"
 
 namespace shell {
@@ -25,14 +26,9 @@ Bytes repeated(std::string_view unit, std::size_t times) {
     return out;
 }
 
-struct RoundTripCase {
-    const char* name;
+struct RoundTripCase : test_support::NamedCase {
     Bytes data;
 };
-
-void PrintTo(const RoundTripCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BrotliRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -52,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrotliRoundTrip,
                                            RoundTripCase{"random_300k", random_bytes(300'000, 1)},
                                            RoundTripCase{"repetitive_1m",
                                                          repeated("function f(){}\n", 70'000)}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test_support::case_name);
 
 TEST(BrotliWindowBits, HeaderAnnouncesEveryWindowTheEncoderIsAskedFor) {
     const Bytes data = repeated("abc", 1000);

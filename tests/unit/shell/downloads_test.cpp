@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "named_case.hpp"
 #include "temp_dir.hpp"
 
 namespace shell {
@@ -24,15 +25,10 @@ namespace fs = std::filesystem;
 
 #define R "\xEF\xBF\xBD"  // U+FFFD
 
-struct NameCase {
-    const char* name;
+struct NameCase : test_support::NamedCase {
     const char* path;
     const char* expected;
 };
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class SuggestedName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SuggestedName, IsTheLastComponentAsText) {
@@ -50,18 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"current_component", "/home/ana/.", "descarga"},
         NameCase{"latin1_byte", "/d/plano_\xF1o.ifc", "plano_" R "o.ifc"},
         NameCase{"truncated_sequence_keeps_the_rest", "/d/\xE2\x82z\xC3\xA9.ifc", R "z\xC3\xA9.ifc"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test_support::case_name);
 
-struct NumberedCase {
-    const char* name;
+struct NumberedCase : test_support::NamedCase {
     const char* file;
     unsigned n;
     const char* expected;
 };
-void PrintTo(const NumberedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class NumberedName : public ::testing::TestWithParam<NumberedCase> {};
 
 TEST_P(NumberedName, InsertsTheNumberBeforeTheExtension) {
@@ -85,17 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         NumberedCase{"already_numbered", "prueba (1).ifc", 1, "prueba (1) (1).ifc"},
         NumberedCase{"trailing_dot", "nota.", 1, "nota (1)."},
         NumberedCase{"spaces_and_utf8", "Edificio año.ifc", 3, "Edificio año (3).ifc"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test_support::case_name);
 
-struct SafeCase {
-    const char* name;
+struct SafeCase : test_support::NamedCase {
     const char* suggested;
     const char* expected;
 };
-void PrintTo(const SafeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class SafeName : public ::testing::TestWithParam<SafeCase> {};
 
 TEST_P(SafeName, StaysOneComponent) {
@@ -110,18 +96,13 @@ INSTANTIATE_TEST_SUITE_P(Downloads, SafeName,
                                            SafeCase{"empty", "", "descarga"},
                                            SafeCase{"dot", ".", "descarga"},
                                            SafeCase{"dot_dot", "..", "descarga"}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         test_support::case_name);
 
-struct PathCase {
-    const char* name;
+struct PathCase : test_support::NamedCase {
     const char* a;
     const char* b;
     bool same;
 };
-void PrintTo(const PathCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class SamePath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SamePath, ComparesComponentByComponent) {
@@ -138,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, SamePath,
                                            PathCase{"prefix_only", "/d", "/d/a.ifc", false},
                                            PathCase{"relative_against_absolute", "d/a.ifc", "/d/a.ifc",
                                                     false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         test_support::case_name);
 
 std::string read(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

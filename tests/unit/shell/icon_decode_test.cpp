@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "named_case.hpp"
 #include "shell/codegen/file_io.hpp"
 #include "shell/codegen/generator.hpp"
 #include "shell/codegen/image.hpp"
@@ -95,16 +96,11 @@ Bytes encode_ico(const std::vector<IcoImage>& images, std::uint16_t type = 1) {
     return b;
 }
 
-struct DecodeCase {
-    const char* name;
+struct DecodeCase : test_support::NamedCase {
     Bytes ico;
     std::uint32_t width, height;
     Pixels rgba;
 };
-
-void PrintTo(const DecodeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class IcoDecode : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -150,17 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                    encode_ico({{5, 3, encode_dib(5, 3, pattern(5, 3), std::vector<bool>(15))}}), 5, 3,
                    pattern(5, 3)},
         masked_dib_case()),
-    [](const auto& test) { return std::string(test.param.name); });
+    test_support::case_name);
 
-struct RejectCase {
-    const char* name;
+struct RejectCase : test_support::NamedCase {
     Bytes ico;
     std::string_view message_part;
 };
-
-void PrintTo(const RejectCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 Bytes with_byte(Bytes b, std::size_t at, std::uint8_t value) {
     b.at(at) = value;
@@ -196,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"dib_truncated", encode_ico({{4, 4, Bytes(kGoodDib.begin(), kGoodDib.begin() + 60)}}),
                    "truncated"},
         RejectCase{"png_corrupt", with_byte(kGoodPngIco, 6 + 16 + 20, 0xEE), "PNG"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test_support::case_name);
 
 TEST(WindowIcon, CommittedFixtureIconIs32x32WithClearCorners) {
     const auto ico = read_file(std::filesystem::path(TEST_FIXTURES_DIR) / "context_app/icons/icon.ico");

@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "named_case.hpp"
 #include "shell/assets.hpp"
 
 namespace shell {
 namespace {
 
-struct MimeCase {
-    const char* name;
+struct MimeCase : test_support::NamedCase {
     std::string_view path;
     std::string_view content;
     std::string_view mime;
 };
-
-void PrintTo(const MimeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MimeType : public ::testing::TestWithParam<MimeCase> {};
 
@@ -59,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         MimeCase{"no_extension", "/LICENSE", "MIT", "application/octet-stream"},
         MimeCase{"dot_in_directory_only", "/v1.2/readme", "text", "application/octet-stream"},
         MimeCase{"empty", "", "", "application/octet-stream"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test_support::case_name);
 
 }  // namespace
 }  // namespace shell

@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "named_case.hpp"
+
 namespace shell {
 namespace {
 
 #define R "\xEF\xBF\xBD"  // U+FFFD
 
-struct LossyCase {
-    const char* name;
+struct LossyCase : test_support::NamedCase {
     std::string_view input;
     std::string_view expected;
 };
-
-void PrintTo(const LossyCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Utf8Lossy : public ::testing::TestWithParam<LossyCase> {};
 
@@ -45,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LossyCase{"truncated_four_then_ascii", "\xF0\x9F\x98z", R "z"},
                       LossyCase{"truncated_then_valid", "\xE2\x82\xE2\x82\xAC", R "\xE2\x82\xAC"},
                       LossyCase{"latin1_byte_in_path", "caf\xE9.html", "caf" R ".html"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test_support::case_name);
 
 #undef R
 
