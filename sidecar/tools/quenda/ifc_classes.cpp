@@ -15,6 +15,23 @@ bool contains(std::span<const std::string_view> sorted, std::string_view type) {
     return std::binary_search(sorted.begin(), sorted.end(), type);
 }
 
+struct FamilyClasses {
+    std::span<const std::string_view> roots;
+    std::span<const std::string_view> elements;
+};
+
+FamilyClasses classes_of(SchemaFamily family) {
+    switch (family) {
+        case SchemaFamily::Ifc2x3:
+            return {kIFC2X3Roots, kIFC2X3Elements};
+        case SchemaFamily::Ifc4:
+            return {kIFC4Roots, kIFC4Elements};
+        case SchemaFamily::Ifc4x3:
+            return {kIFC4X3Roots, kIFC4X3Elements};
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<SchemaFamily> schema_family(std::string_view file_schema) {
@@ -28,27 +45,11 @@ std::optional<SchemaFamily> schema_family(std::string_view file_schema) {
 }
 
 bool is_root(SchemaFamily family, std::string_view type) {
-    switch (family) {
-        case SchemaFamily::Ifc2x3:
-            return contains(kIFC2X3Roots, type);
-        case SchemaFamily::Ifc4:
-            return contains(kIFC4Roots, type);
-        case SchemaFamily::Ifc4x3:
-            return contains(kIFC4X3Roots, type);
-    }
-    return false;
+    return contains(classes_of(family).roots, type);
 }
 
 bool is_element(SchemaFamily family, std::string_view type) {
-    switch (family) {
-        case SchemaFamily::Ifc2x3:
-            return contains(kIFC2X3Elements, type);
-        case SchemaFamily::Ifc4:
-            return contains(kIFC4Elements, type);
-        case SchemaFamily::Ifc4x3:
-            return contains(kIFC4X3Elements, type);
-    }
-    return false;
+    return contains(classes_of(family).elements, type);
 }
 
 }  // namespace ifc_sidecar::quenda
