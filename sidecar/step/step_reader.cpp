@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <unordered_set>
 
 namespace ifc_sidecar::step {
@@ -101,14 +102,9 @@ public:
         read_header();
         if (*on_header_) (*on_header_)(header_);
         bool saw_data = false;
-        for (;;) {
-            skip();
-            if (at_end()) fail("el archivo está incompleto: falta END-ISO-10303-21");
-            std::string word = keyword();
-            if (word == "END-ISO-10303-21") {
-                expect(';');
-                break;
-            }
+        while (auto next =
+                   keyword_before("END-ISO-10303-21", "el archivo está incompleto: falta END-ISO-10303-21")) {
+            const std::string& word = *next;
             if (word != "DATA") fail("se esperaba la sección DATA y se encontró «" + word + "»");
             skip();
             if (peek() == '(') skip_parenthesised();  // the parameters of a named data section
@@ -201,15 +197,22 @@ private:
         read_params(nullptr, 1);
     }
 
+    // The next keyword of a section, or nothing at the keyword that ends it (with its ';'); the
+    // text must not end before that.
+    std::optional<std::string> keyword_before(std::string_view end, const char* unterminated) {
+        skip();
+        if (at_end()) fail(unterminated);
+        std::string word = keyword();
+        if (word == end) {
+            expect(';');
+            return std::nullopt;
+        }
+        return word;
+    }
+
     void read_header() {
-        for (;;) {
-            skip();
-            if (at_end()) fail("el archivo termina dentro de la cabecera");
-            std::string name = keyword();
-            if (name == "ENDSEC") {
-                expect(';');
-                return;
-            }
+        while (auto next = keyword_before("ENDSEC", "el archivo termina dentro de la cabecera")) {
+            const std::string& name = *next;
             if (name.empty()) fail("registro de cabecera no válido");
             expect('(');
             std::vector<Value> args;
