@@ -6,7 +6,7 @@
 #include "app_commands_facility.hpp"
 #include "app_core.hpp"
 #include "bridge_router.hpp"
-#include "core_app_facility.hpp"
+#include "core_app_commands.hpp"
 #include "shell/platform/backend.hpp"
 
 namespace shell {
@@ -117,7 +117,7 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<platform::Backend
     if (!facilities) return facilities.error();
     facilities_ = std::move(*facilities);
     // The shell's built-in facilities follow the application's, which keep their order.
-    facilities_.push_back(std::make_unique<detail::CoreAppFacility>());
+    facilities_.push_back(detail::core_app_commands::make());
     auto own = std::make_unique<detail::AppCommandsFacility>(std::move(commands_));
     own->grant_local_pages(core->access);
     core->own_commands = own.get();

@@ -200,8 +200,10 @@ Result<CommandTable> parse_command_table(const nlohmann::json& json) {
         table.name = json.at("name").get<std::string>();
         const auto& cpp = json.at("cpp");
         table.cpp_namespace = cpp.at("namespace").get<std::string>();
-        table.cpp_class = cpp.at("class").get<std::string>();
-        table.cpp_header = cpp.at("header").get<std::string>();
+        if (cpp.contains("class") || cpp.contains("header")) {
+            table.cpp_class = cpp.at("class").get<std::string>();
+            table.cpp_header = cpp.at("header").get<std::string>();
+        }
         table.bridge_member = json.value("bridge", std::string());
         if (!table.bridge_member.empty() && !js_name(table.bridge_member))
             return malformed(label, "\"" + table.bridge_member + "\" is not a script name");
@@ -229,23 +231,34 @@ DispatchSources emit_dispatch(const CommandTable& table) {
     out.header_name = table.stem() + "_commands.hpp";
     out.source_name = table.stem() + "_commands.cpp";
 
+    const bool own_class = !table.cpp_class.empty();
+    const std::string facility_class = own_class ? table.cpp_class : "::shell::CommandTableFacility";
+
     std::ostringstream h;
     h << "// Generated from the command table of " << table.name << " (commands.json); do not edit.\n"
-      << "#pragma once\n#include <span>\n\n#include \"shell/command_table.hpp\"\n\n"
-      << "namespace " << table.cpp_namespace << " {\nclass " << table.cpp_class << ";\n}\n\n"
-      << "namespace " << ns << " {\n\n"
+      << "#pragma once\n";
+    if (own_class)
+        h << "#include <span>\n\n#include \"shell/command_table.hpp\"\n\n"
+          << "namespace " << table.cpp_namespace << " {\nclass " << table.cpp_class << ";\n}\n\n";
+    else
+        h << "#include <memory>\n#include <span>\n\n#include \"shell/facility.hpp\"\n\n";
+    h << "namespace " << ns << " {\n\n"
       << "// One handler per command, defined by the facility. Each answers through call.responder;\n"
       << "// the arguments have passed the table's checks.\n";
     for (const auto& command : table.commands)
-        h << "void " << command.name << "(" << table.cpp_class
+        h << "void " << command.name << "(" << facility_class
           << "& facility, ::shell::FacilityCall& call);\n";
-    h << "\nstd::span<const ::shell::CommandSpec> table();\n\n}  // namespace " << ns << "\n";
+    h << "\nstd::span<const ::shell::CommandSpec> table();\n";
+    if (!own_class)
+        h << "\n// The facility, named " << table.name << ".\nstd::unique_ptr<::shell::Facility> make();\n";
+    h << "\n}  // namespace " << ns << "\n";
     out.header = h.str();
 
     std::ostringstream s;
     s << "// Generated from the command table of " << table.name << " (commands.json); do not edit.\n"
-      << "#include \"" << out.header_name << "\"\n\n#include \"" << table.cpp_header << "\"\n\n"
-      << "namespace " << ns << " {\n\nnamespace {\n\n";
+      << "#include \"" << out.header_name << "\"\n\n";
+    if (own_class) s << "#include \"" << table.cpp_header << "\"\n\n";
+    s << "namespace " << ns << " {\n\nnamespace {\n\n";
     for (const auto& command : table.commands) {
         if (!command.args.empty()) {
             s << "constexpr ::shell::ArgSpec k" << upper_camel(command.name) << "Args[] = {\n";
@@ -255,7 +268,7 @@ DispatchSources emit_dispatch(const CommandTable& table) {
             s << "};\n";
         }
         s << "void run_" << command.name << "(::shell::Facility& facility, ::shell::FacilityCall& call) {\n"
-          << "    " << ns << "::" << command.name << "(static_cast<" << table.cpp_class
+          << "    " << ns << "::" << command.name << "(static_cast<" << facility_class
           << "&>(facility), call);\n}\n\n";
     }
     s << "constexpr ::shell::CommandSpec kTable[] = {\n";
@@ -265,8 +278,13 @@ DispatchSources emit_dispatch(const CommandTable& table) {
           << (command.streams ? "true" : "false")
           << ", ::shell::RunOn::" << (command.on_executor ? "Executor" : "Caller") << ", &run_"
           << command.name << "},\n";
-    s << "};\n\n}  // namespace\n\nstd::span<const ::shell::CommandSpec> table() {\n    return kTable;\n}\n\n"
-      << "}  // namespace " << ns << "\n";
+    s << "};\n\n}  // namespace\n\n"
+      << "std::span<const ::shell::CommandSpec> table() {\n    return kTable;\n}\n\n";
+    if (!own_class)
+        s << "std::unique_ptr<::shell::Facility> make() {\n"
+          << "    return std::make_unique<::shell::CommandTableFacility>(\"" << table.name
+          << "\", kTable);\n}\n\n";
+    s << "}  // namespace " << ns << "\n";
     out.source = s.str();
     return out;
 }

@@ -1,4 +1,7 @@
-#include "dialog_facility.hpp"
+// Native message, open and save dialogs for pages. The save dialog that downloads use is opened
+// by the host natively; page-initiated dialogs are not offered on this platform yet, and no
+// application grants them.
+#include "dialog_commands.hpp"
 
 namespace shell::facilities::dialog_commands {
 
@@ -11,13 +14,13 @@ void unavailable(FacilityCall& call) {
 
 }  // namespace
 
-void message(DialogFacility&, FacilityCall& call) {
+void message(CommandTableFacility&, FacilityCall& call) {
     unavailable(call);
 }
-void open(DialogFacility&, FacilityCall& call) {
+void open(CommandTableFacility&, FacilityCall& call) {
     unavailable(call);
 }
-void save(DialogFacility&, FacilityCall& call) {
+void save(CommandTableFacility&, FacilityCall& call) {
     unavailable(call);
 }
 

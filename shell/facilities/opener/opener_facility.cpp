@@ -1,4 +1,4 @@
-#include "opener_facility.hpp"
+#include "opener_commands.hpp"
 
 #include <filesystem>
 
@@ -24,7 +24,7 @@ Result<std::filesystem::path> existing_absolute(const std::string& text) {
 
 }  // namespace
 
-void open_url(OpenerFacility&, FacilityCall& call) {
+void open_url(CommandTableFacility&, FacilityCall& call) {
     const auto url = call.args.at("url").get<std::string>();
     const Scope* scope = call.command_scope ? call.command_scope : call.global_scope;
     if (!url_in_scope(scope, url))
@@ -32,14 +32,14 @@ void open_url(OpenerFacility&, FacilityCall& call) {
     answer(call, done(os::open_with_system(url)));
 }
 
-void open_path(OpenerFacility&, FacilityCall& call) {
+void open_path(CommandTableFacility&, FacilityCall& call) {
     auto path = existing_absolute(call.args.at("path").get<std::string>());
     if (!path) return answer(call, path.error());
     answer(call, done(os::open_with_system(path->string())));
 }
 
 // Revealing shows the folder that holds the item.
-void reveal_item(OpenerFacility&, FacilityCall& call) {
+void reveal_item(CommandTableFacility&, FacilityCall& call) {
     auto path = existing_absolute(call.args.at("path").get<std::string>());
     if (!path) return answer(call, path.error());
     answer(call, done(os::open_with_system(path->parent_path().string())));

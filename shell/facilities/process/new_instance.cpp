@@ -1,4 +1,5 @@
-#include "process_facility.hpp"
+#include "new_instance.hpp"
+
 #include "shell/os/detached.hpp"
 #include "shell/os/self.hpp"
 

@@ -68,13 +68,13 @@ public:
 };
 
 // A facility that is its command table and nothing more: no settings, no state of its own and no
-// use for run events. The handlers still take the derived class, which the table names.
-class CommandTableFacility : public Facility {
+// use for run events. A commands.json that names no class makes one (the generated make()).
+class CommandTableFacility final : public Facility {
 public:
     CommandTableFacility(std::string_view name, std::span<const CommandSpec> table)
         : name_(name), table_(table) {}
-    std::string_view name() const final { return name_; }
-    std::span<const CommandSpec> command_table() const final { return table_; }
+    std::string_view name() const override { return name_; }
+    std::span<const CommandSpec> command_table() const override { return table_; }
 
 private:
     std::string_view name_;

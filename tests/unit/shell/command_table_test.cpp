@@ -14,6 +14,7 @@
 #include "shell/async_runtime.hpp"
 #include "shell/codegen/command_table.hpp"
 #include "shell/facility.hpp"
+#include "standard_facilities.hpp"
 
 namespace {
 
@@ -146,8 +147,34 @@ TEST(CommandTable, TheBuildRefusesTablesThatCannotBeCompiled) {
         {"whole object beside a field",
          table({{{"name", "a"}, {"js", {{"member", "m"}, {"params", {"*options", "text:string"}}}}}})},
         {"no C++ part", json{{"name", "x"}, {"commands", json::array()}}},
+        {"class without its header",
+         json{{"name", "x"}, {"cpp", {{"namespace", "x"}, {"class", "X"}}}, {"commands", json::array()}}},
     };
     for (const auto& c : cases) EXPECT_FALSE(shell::codegen::parse_command_table(c.document)) << c.name;
+}
+
+// The facilities of the shell's own tables, made by the name an application lists them under,
+// those of commands alone included (their tables make them): each answers to that name with its
+// table's commands.
+TEST(CommandTable, StandardFacilitiesAreMadeByNameWithTheirTablesCommands) {
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> commands;
+    };
+    const Case cases[] = {
+        {"opener", {"open_url", "open_path", "reveal_item"}},
+        {"dialog", {"message", "open", "save"}},
+        {"process", {"restart", "exit"}},
+        {"child-process", {"execute", "spawn", "kill", "stdin_write", "open"}},
+        {"updater", {"check", "download", "install", "download_and_install", "close"}},
+    };
+    for (const auto& c : cases) {
+        const auto facility = shell::facilities::make_standard_facility(c.name);
+        ASSERT_TRUE(facility) << c.name;
+        EXPECT_EQ(facility->name(), c.name);
+        EXPECT_EQ(facility->commands(), c.commands) << c.name;
+    }
+    EXPECT_FALSE(shell::facilities::make_standard_facility("blob-cache"));
 }
 
 std::string member_lines(const std::string& facility_dir) {

@@ -47,6 +47,8 @@ struct TableCommand {
 struct CommandTable {
     std::string name;  // "opener", "core:app"
     std::string cpp_namespace;
+    // Empty for a facility that is its commands alone: a shell::CommandTableFacility, which the
+    // generated make() makes and the handlers take.
     std::string cpp_class;
     std::string cpp_header;     // the facility's header, as the generated source includes it
     std::string bridge_member;  // the member of the bridge root; empty: none
