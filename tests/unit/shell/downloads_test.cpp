@@ -8,13 +8,13 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "file_text.hpp"
 #include "named_case.hpp"
 #include "temp_dir.hpp"
 
@@ -121,10 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, SamePath,
                                                     false}),
                          test_support::case_name);
 
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::file_text;
 
 // Names in a folder, so that a leftover temporary file shows up.
 std::size_t entries(const fs::path& folder) {
@@ -171,7 +168,7 @@ protected:
 
 TEST_F(MoveDownload, ToANewFileMovesIt) {
     EXPECT_EQ(move_download(original, chosen / "modelo.ifc"), DownloadMove::moved);
-    EXPECT_EQ(read(chosen / "modelo.ifc"), "ISO-10303-21; nuevo");
+    EXPECT_EQ(file_text(chosen / "modelo.ifc"), "ISO-10303-21; nuevo");
     EXPECT_FALSE(fs::exists(original));
     EXPECT_EQ(entries(chosen), 1u);
 }
@@ -179,7 +176,7 @@ TEST_F(MoveDownload, ToANewFileMovesIt) {
 TEST_F(MoveDownload, ReplacesAnExistingFile) {
     const auto existing = tmp.write("Proyectos/anterior.ifc", "viejo, y mas largo que el nuevo contenido");
     EXPECT_EQ(move_download(original, existing), DownloadMove::moved);
-    EXPECT_EQ(read(existing), "ISO-10303-21; nuevo");
+    EXPECT_EQ(file_text(existing), "ISO-10303-21; nuevo");
     EXPECT_FALSE(fs::exists(original));
     EXPECT_EQ(entries(chosen), 1u);
 }
@@ -188,7 +185,7 @@ TEST_F(MoveDownload, ItsOwnPathChangesNothing) {
     for (const auto& same :
          {original, fs::path(downloads.native() + "//modelo.ifc"), fs::path(original.native() + "/")}) {
         EXPECT_EQ(move_download(original, same), DownloadMove::unchanged) << same;
-        EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
+        EXPECT_EQ(file_text(original), "ISO-10303-21; nuevo");
         EXPECT_EQ(entries(downloads), 1u);
     }
 }
@@ -196,15 +193,15 @@ TEST_F(MoveDownload, ItsOwnPathChangesNothing) {
 TEST_F(MoveDownload, DestinationUnderAFileFailsAndKeepsTheOriginal) {
     const auto file = tmp.write("Proyectos/no-es-carpeta", "x");
     EXPECT_EQ(move_download(original, file / "modelo.ifc"), DownloadMove::copy_failed);
-    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
-    EXPECT_EQ(read(file), "x");
+    EXPECT_EQ(file_text(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(file_text(file), "x");
 }
 
 TEST_F(MoveDownload, DestinationThatIsAFolderFailsAndKeepsBoth) {
     tmp.write("Proyectos/modelo.ifc/dentro.txt", "dentro");
     EXPECT_EQ(move_download(original, chosen / "modelo.ifc"), DownloadMove::copy_failed);
-    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
-    EXPECT_EQ(read(chosen / "modelo.ifc" / "dentro.txt"), "dentro");
+    EXPECT_EQ(file_text(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(file_text(chosen / "modelo.ifc" / "dentro.txt"), "dentro");
     EXPECT_EQ(entries(chosen), 1u);
 }
 
@@ -214,8 +211,8 @@ TEST_F(MoveDownload, ReadOnlyFolderFailsAndKeepsTheOriginalAndTheOldFile) {
     fs::permissions(chosen, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     EXPECT_EQ(move_unprivileged(original, existing), DownloadMove::copy_failed);
-    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
-    EXPECT_EQ(read(existing), "viejo");
+    EXPECT_EQ(file_text(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(file_text(existing), "viejo");
     EXPECT_EQ(entries(chosen), 1u);
 }
 
@@ -233,8 +230,8 @@ TEST_F(MoveDownload, CopyFailingPartWayKeepsTheOldFile) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(outcome, DownloadMove::copy_failed);
-    EXPECT_EQ(read(large), big);
-    EXPECT_EQ(read(existing), "viejo");
+    EXPECT_EQ(file_text(large), big);
+    EXPECT_EQ(file_text(existing), "viejo");
     EXPECT_EQ(entries(chosen), 1u);
 }
 
@@ -242,8 +239,8 @@ TEST_F(MoveDownload, DeleteFailureLeavesBothCopies) {
     fs::permissions(downloads, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
     EXPECT_EQ(move_unprivileged(original, chosen / "modelo.ifc"), DownloadMove::delete_failed);
-    EXPECT_EQ(read(original), "ISO-10303-21; nuevo");
-    EXPECT_EQ(read(chosen / "modelo.ifc"), "ISO-10303-21; nuevo");
+    EXPECT_EQ(file_text(original), "ISO-10303-21; nuevo");
+    EXPECT_EQ(file_text(chosen / "modelo.ifc"), "ISO-10303-21; nuevo");
     EXPECT_EQ(entries(chosen), 1u);
 }
 

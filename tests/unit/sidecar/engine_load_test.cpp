@@ -101,7 +101,7 @@ void run_round(int port, const std::string& model, Tally& tally) {
 
 TEST(EngineLoad, KeepsServingEveryRequestWithoutGrowingInMemory) {
     SKIP_WITHOUT_DATA(TARVELA_SAMPLES_DIR);
-    const std::string model = engine_test::read_file(TARVELA_SAMPLES_DIR "/Ifc4_WallElementedCase.ifc");
+    const std::string model = engine_test::file_text(TARVELA_SAMPLES_DIR "/Ifc4_WallElementedCase.ifc");
     ASSERT_FALSE(model.empty());
     auto engine = engine_test::start_listening();
     const long long pid = engine->spawned.child->pid();

@@ -3,28 +3,22 @@
 // free port of its own (TARVELA_SIDECAR_PORT=0) and names it in its listening line, so engines run
 // side by side without racing for a port.
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "child_process/child_process.hpp"
+#include "file_text.hpp"
 #include "shell/async_runtime.hpp"
 
 namespace engine_test {
 
 using shell::child_process::CommandEvent;
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_support::file_text;
 
 struct Engine {
     Engine(std::unique_ptr<shell::AsyncRuntime> runtime, shell::child_process::Spawned s)

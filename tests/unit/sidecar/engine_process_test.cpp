@@ -29,8 +29,8 @@ namespace {
 
 using engine_test::CommandEvent;
 using engine_test::Engine;
+using engine_test::file_text;
 using engine_test::kListeningPrefix;
-using engine_test::read_file;
 using engine_test::start;
 using engine_test::start_listening;
 
@@ -86,7 +86,7 @@ bool settles(long long pid) {
         int threads = 0;
         for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
             // The state follows the name in parentheses, which may itself hold ") ".
-            const std::string stat = read_file((task.path() / "stat").string());
+            const std::string stat = file_text((task.path() / "stat").string());
             const auto name_end = stat.rfind(')');
             if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
             if (stat[name_end + 2] != 'S') return false;
@@ -182,7 +182,7 @@ TEST(EngineProcess, ServesEveryFileItsPagesLink) {
 
     auto palette = client.Get("/shared/palette.css");
     ASSERT_TRUE(palette);
-    EXPECT_EQ(palette->body, read_file(PALETTE_CSS));
+    EXPECT_EQ(palette->body, file_text(PALETTE_CSS));
     // Names are matched exactly: a dot stands for itself, and files of one folder are not another's.
     for (const char* missing : {"/quenda/reviewXjs", "/quenda/editor.js", "/shared/index.html", "/shared/"}) {
         auto answer = client.Get(missing);
@@ -195,7 +195,7 @@ TEST(EngineProcess, ListensOnLoopbackOnly) {
     auto engine = start_listening();
     const int port = engine->port;
     // /proc/net/tcp lists sockets as address:port in hex; state 0A is LISTEN.
-    std::istringstream table(read_file("/proc/net/tcp") + read_file("/proc/net/tcp6"));
+    std::istringstream table(file_text("/proc/net/tcp") + file_text("/proc/net/tcp6"));
     char hex_port[8];
     std::snprintf(hex_port, sizeof hex_port, "%04X", port);
     std::vector<std::string> listeners;
@@ -252,7 +252,7 @@ TEST(EngineProcess, QuendaReviewsASampleAndRefusesADamagedFile) {
     httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
     auto answer =
-        client.Post("/quenda/revision", read_file(TARVELA_SAMPLES_DIR "/Ifc2x3_Duplex_Architecture.ifc"),
+        client.Post("/quenda/revision", file_text(TARVELA_SAMPLES_DIR "/Ifc2x3_Duplex_Architecture.ifc"),
                     "application/octet-stream");
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200) << answer->body;
@@ -456,8 +456,8 @@ TEST(EngineProcess, QuendaChecksAModelAgainstIdsAndRefusesBadInput) {
     client.set_read_timeout(60, 0);
     const std::string cases =
         IDS_TESTCASES_DIR "/property/fail-specifying_a_value_fails_against_different_values";
-    const std::string model = read_file(cases + ".ifc");
-    const std::string ids = read_file(cases + ".ids");
+    const std::string model = file_text(cases + ".ifc");
+    const std::string ids = file_text(cases + ".ids");
 
     auto answer = client.Post("/quenda/ids", check_form(model, {ids, ids}));
     ASSERT_TRUE(answer);

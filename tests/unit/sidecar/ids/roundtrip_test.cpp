@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing_support::case_name;
-using testing_support::slurp;
+using testing_support::file_text;
 using testing_support::SuiteCase;
 
 // libxml2's validator (xmllint) against the published schema file, not the engine's embedded
@@ -68,7 +68,7 @@ TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
     SKIP_WITHOUT_DATA(IDS_SCHEMA_DIR);
     SKIP_WITHOUT_DATA(W3C_SCHEMAS_DIR);
     const std::string base = GetParam().base();
-    auto original = read_ids(slurp(base + ".ids"));
+    auto original = read_ids(file_text(base + ".ids"));
     ASSERT_TRUE(original.valid()) << original.problems.front().en;
 
     // Through the text of the JSON form, as the page sends it.
@@ -83,7 +83,7 @@ TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
     ASSERT_TRUE(reread.valid()) << reread.problems.front().en << "\n" << written;
     EXPECT_EQ(to_json(*reread.document), form) << written;
 
-    auto model = ifc::Model::read(slurp(base + ".ifc"));
+    auto model = ifc::Model::read(file_text(base + ".ifc"));
     ifc::Relations relations(model);
     auto before = check(relations, *original.document);
     auto after = check(relations, *reread.document);

@@ -10,7 +10,7 @@ namespace ifc_sidecar::ids {
 namespace {
 
 using testing_support::case_name;
-using testing_support::slurp;
+using testing_support::file_text;
 using testing_support::suite_cases;
 using testing_support::SuiteCase;
 
@@ -19,7 +19,7 @@ class IdsSuite : public testing::TestWithParam<SuiteCase> {};
 TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
     const auto& c = GetParam();
     const std::string base = c.base();
-    auto document = read_ids(slurp(base + ".ids"));
+    auto document = read_ids(file_text(base + ".ids"));
     std::string problems;
     for (const auto& p : document.problems) problems += p.en + "\n";
     if (c.stem.starts_with("invalid-")) {
@@ -27,7 +27,7 @@ TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
         return;
     }
     ASSERT_TRUE(document.valid()) << problems;
-    auto model = ifc::Model::read(slurp(base + ".ifc"));
+    auto model = ifc::Model::read(file_text(base + ".ifc"));
     ifc::Relations relations(model);
     auto report = check(relations, *document.document);
     std::string detail;

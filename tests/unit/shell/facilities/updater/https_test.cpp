@@ -517,14 +517,14 @@ TEST_F(UpdateFlow, InstallsASignedReleaseAndEndsTheProcess) {
     ASSERT_EQ(starter_->launches.size(), 1u);
     const auto& launch = starter_->launches[0];
     EXPECT_EQ(std::filesystem::path(launch.program).filename(), "Tarvela Desktop-0.6.0-installer.run");
-    EXPECT_EQ(read_text(launch.program), installer_);
+    EXPECT_EQ(file_text(launch.program), installer_);
 
     // The installer ran on its own, in a session of its own, with the arguments it was given.
     ASSERT_TRUE(starter_->pid);
     int status = 0;
     ASSERT_EQ(::waitpid(*starter_->pid, &status, 0), *starter_->pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(read_text(work_.path() / "installer-args.txt"),
+    EXPECT_EQ(file_text(work_.path() / "installer-args.txt"),
               "--passive\n--relaunch\n--update\n--install-dir\n" +
                   (work_.path() / "tarvela desktop").string() + "\n--args\n--abrir\ncasa nueva.ifc\n");
 

@@ -143,7 +143,7 @@ TEST_F(PrepareInstallation, WritesAWindowsSetupProgramOrPackageUnderTheProductNa
     ASSERT_TRUE(plan) << plan.error().message;
     expect_update_directory(plan->directory, temp_.path());
     EXPECT_EQ(plan->installer, plan->directory / "Tarvela Desktop-0.6.0-installer.exe");
-    EXPECT_EQ(read_text(plan->installer), kExe);
+    EXPECT_EQ(file_text(plan->installer), kExe);
     EXPECT_EQ(plan->launch.program, plan->installer.string());
     EXPECT_EQ(plan->launch.arguments,
               (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS", "--abrir", "casa.ifc"}));
@@ -151,7 +151,7 @@ TEST_F(PrepareInstallation, WritesAWindowsSetupProgramOrPackageUnderTheProductNa
     plan = prepare_installation(bytes_of(kMsi), request(OsFamily::Windows));
     ASSERT_TRUE(plan) << plan.error().message;
     EXPECT_EQ(plan->installer, plan->directory / "Tarvela Desktop-0.6.0-installer.msi");
-    EXPECT_EQ(read_text(plan->installer), kMsi);
+    EXPECT_EQ(file_text(plan->installer), kMsi);
     EXPECT_EQ(plan->launch.program, R"(C:\Windows\System32\msiexec.exe)");
     EXPECT_EQ(plan->launch.arguments.at(1), "\"" + plan->installer.string() + "\"");
     // Each update gets a directory of its own.
@@ -175,7 +175,7 @@ TEST_F(PrepareInstallation, TakesOnlyTheFirstTopLevelInstallerOfAnArchive) {
     auto plan = prepare_installation(bytes_of(zip), request(OsFamily::Windows));
     ASSERT_TRUE(plan) << plan.error().message;
     EXPECT_EQ(plan->installer, plan->directory / "Setup.EXE");
-    EXPECT_EQ(read_text(plan->installer), kExe);
+    EXPECT_EQ(file_text(plan->installer), kExe);
     EXPECT_EQ(files_in(plan->directory), std::vector<std::string>{"Setup.EXE"});
     EXPECT_EQ(plan->launch.arguments.front(), "/P");
 
@@ -193,7 +193,7 @@ TEST_F(PrepareInstallation, WritesAndMarksExecutableASelfExtractingInstaller) {
     ASSERT_TRUE(plan) << plan.error().message;
     expect_update_directory(plan->directory, temp_.path());
     EXPECT_EQ(plan->installer, plan->directory / "Tarvela Desktop-0.6.0-installer.run");
-    EXPECT_EQ(read_text(plan->installer), installer);
+    EXPECT_EQ(file_text(plan->installer), installer);
     EXPECT_EQ(fs::status(plan->installer).permissions(), fs::perms::owner_all);
     EXPECT_EQ(plan->launch.program, plan->installer.string());
     EXPECT_EQ(

@@ -142,10 +142,10 @@ TEST_F(MinisignTest, RejectsEveryAlteration) {
         {"public key not Base64", "invalid_public_key", [] { return std::string("@@@@"); }, sig(prehashed_),
          data},
         {"public key line only", "invalid_public_key",
-         [] { return base64(lines_of(read_text(key_->public_file())).at(1)); }, sig(prehashed_), data},
+         [] { return base64(lines_of(file_text(key_->public_file())).at(1)); }, sig(prehashed_), data},
         {"public key line cut", "invalid_public_key",
          [] {
-             auto lines = lines_of(read_text(key_->public_file()));
+             auto lines = lines_of(file_text(key_->public_file()));
              lines[1].resize(40);
              return base64(join_lines(lines));
          },
@@ -162,7 +162,7 @@ TEST_F(MinisignTest, ReadsTheKeyIdOfThePublicKeyFile) {
     const auto key = decode_public_key(key_->pubkey_setting());
     ASSERT_TRUE(key) << key.error().message;
     // The comment line names the key id in the same hexadecimal form.
-    const auto comment = lines_of(read_text(key_->public_file())).at(0);
+    const auto comment = lines_of(file_text(key_->public_file())).at(0);
     EXPECT_NE(comment.find(shell::facilities::updater::key_id_hex(key->key_id)), std::string::npos)
         << comment;
     // A setting of the configured shape: 152 Base64 characters.

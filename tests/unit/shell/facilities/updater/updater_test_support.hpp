@@ -8,23 +8,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../../temp_dir.hpp"
+#include "file_text.hpp"
 
 namespace shell::testing::updater {
 
-inline std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_support::file_text;
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
@@ -75,7 +69,7 @@ public:
     std::filesystem::path public_file() const { return dir_ / (name_ + ".pub"); }
     std::filesystem::path secret_file() const { return dir_ / (name_ + ".key"); }
     // The updater setting: Base64 of the public key file.
-    std::string pubkey_setting() const { return base64(read_text(public_file())); }
+    std::string pubkey_setting() const { return base64(file_text(public_file())); }
 
     // The text of the .minisig file for `data`.
     std::string sign(std::string_view data, bool legacy = false,
@@ -86,7 +80,7 @@ public:
         const auto sig = file.string() + ".minisig";
         run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + shell_quote(secret_file()) + " -m " +
             shell_quote(file) + " -x '" + sig + "' -t '" + trusted_comment + "'");
-        return read_text(sig);
+        return file_text(sig);
     }
 
 private:
@@ -189,7 +183,7 @@ inline std::filesystem::path make_makeself_installer(const TempDir& dir, const s
 // The same installer for every test of a test program: making one takes about a second.
 inline const std::string& shared_makeself_installer() {
     static const TempDir dir;
-    static const std::string installer = read_text(make_makeself_installer(dir, "shared"));
+    static const std::string installer = file_text(make_makeself_installer(dir, "shared"));
     return installer;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using engine_test::read_file;
+using engine_test::file_text;
 using engine_test::start_listening;
 using nlohmann::json;
 
@@ -44,7 +44,7 @@ std::string document(const std::string& version, const std::string& pattern) {
 
 TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
     SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
-    const std::string suite_document = read_file(kSuiteDocumentPath);
+    const std::string suite_document = file_text(kSuiteDocumentPath);
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
     client.set_read_timeout(60, 0);
