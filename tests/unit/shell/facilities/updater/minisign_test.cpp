@@ -165,8 +165,10 @@ TEST_F(MinisignTest, ReadsTheKeyIdOfThePublicKeyFile) {
     const auto comment = lines_of(file_text(key_->public_file())).at(0);
     EXPECT_NE(comment.find(shell::facilities::updater::key_id_hex(key->key_id)), std::string::npos)
         << comment;
-    // A setting of the configured shape: 152 Base64 characters.
-    EXPECT_EQ(key_->pubkey_setting().size(), 152u);
+    // A setting of the configured shape: the Base64 of the whole file, 152 characters, or 148
+    // when the key id's hexadecimal form, which drops leading zeros, is two or more digits short.
+    const auto size = key_->pubkey_setting().size();
+    EXPECT_TRUE(size == 152u || size == 148u) << size;
 }
 
 }  // namespace
