@@ -1,7 +1,7 @@
 // The viewer page's entry. The toolbar and panels are plain markup, shown as soon as the document
-// is; the 3D viewer and its kits (viewer-app.js) are fetched and started once the page has
-// loaded, so that they never hold the first paint nor the load of the page and the window around
-// it.
+// is; the 3D viewer and its kits (viewer-app.js) and the web font are fetched once the page, and
+// the Shell page around it, have loaded, so that they never hold the first paint nor the load of
+// the window's page.
 // The product's one palette, shared with the Shell page and the engine's pages.
 import "../../src/palette.css";
 import "./styles.css";
@@ -10,7 +10,20 @@ import { listenForFindings } from "./findings-inbox.js";
 // Listening starts at once, so that findings handed over while the kits still load are kept.
 const findings = listenForFindings();
 
+// The public font service's stylesheet: asked for in the document's head it would hold the first
+// paint and the load on a remote answer, or on a name that does not resolve offline. Until it
+// arrives the text shows in the fallback family.
+const FONT_STYLESHEET = "https://fonts.googleapis.com/css2?family=DM+Sans:wght@400;500;700&display=swap";
+
+function loadWebFont() {
+  const link = document.createElement("link");
+  link.rel = "stylesheet";
+  link.href = FONT_STYLESHEET;
+  document.head.append(link);
+}
+
 function start() {
+  loadWebFont();
   import("./viewer-app.js")
     .then(({ startViewer }) => startViewer({ findings }))
     .catch((error) => {
@@ -19,5 +32,25 @@ function start() {
     });
 }
 
-if (document.readyState === "complete") start();
-else window.addEventListener("load", start, { once: true });
+// The window of the page that holds this one, when it is of this origin: its load includes this
+// frame's, and the kits' 6 MB of script fetched and compiled meanwhile would hold it back.
+function outerWindow() {
+  try {
+    return window.parent !== window && window.parent.document ? window.parent : window;
+  } catch {
+    return window; // a page of another origin around this one: this frame's load is what counts
+  }
+}
+
+function afterLoad(win, then) {
+  // A task of its own, so that the load has been reported before the fetching starts.
+  const later = () => setTimeout(then, 0);
+  if (win.document.readyState === "complete") later();
+  else win.addEventListener("load", later, { once: true });
+}
+
+afterLoad(window, () => {
+  const outer = outerWindow();
+  if (outer === window) start();
+  else afterLoad(outer, start);
+});

@@ -43,9 +43,9 @@ shell::Context construct_context(ContextFactory make_context) {
 }
 
 shell::Result<void> set_up(shell::AppHandle& app) {
-    // 1-2. The local engine, and the relay of its output as a detached task.
-    start_sidecar(app);
-    // 3-4. The main window; the download handler holds its own handle to the application.
+    // The main window first: its web processes take a few hundred milliseconds to start and load
+    // the page, and the engine's spawn (a fork of this large process) runs meanwhile instead of
+    // before. The download handler holds its own handle to the application.
     auto spec = main_window_spec();
     spec.downloads = make_download_handler(app);
     spec.new_window_requested = make_new_window_handler();
@@ -55,6 +55,10 @@ shell::Result<void> set_up(shell::AppHandle& app) {
     };
     if (auto created = app.create_window(spec); !created)
         fail_startup("failed to build main window", created.error().message);
+    // The local engine, and the relay of its output as a detached task. Still within this step,
+    // on the main thread: no page of the window runs before the step returns, so no page can ask
+    // for the engine (kill_sidecar) before it has been started.
+    start_sidecar(app);
     return {};
 }
 

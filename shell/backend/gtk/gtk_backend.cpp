@@ -93,8 +93,8 @@ void GtkBackend::on_activate(GtkApplication*, gpointer self) {
         gtk_window_set_default_icon(icon.get());
     // Schemes must be registered before the first view exists.
     backend->web_context_ = make_web_context(backend->options_.identifier);
-    register_asset_scheme(backend->web_context_.get(), backend->options_.asset_scheme,
-                          &backend->options_.assets);
+    backend->assets_ = std::make_unique<AssetScheme>(
+        backend->web_context_.get(), backend->options_.asset_scheme, backend->options_.assets);
     backend->user_content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     if (backend->options_.bridge) {
         backend->bridge_.scheme = backend->options_.bridge_scheme;

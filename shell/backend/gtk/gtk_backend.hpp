@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "asset_scheme.hpp"
 #include "bridge_scheme.hpp"
 #include "downloads.hpp"
 #include "gobject_ptr.hpp"
@@ -43,6 +44,7 @@ private:
     platform::LoopEvents* events_ = nullptr;
     GObjectPtr<GtkApplication> application_;
     GObjectPtr<WebKitWebContext> web_context_;
+    std::unique_ptr<AssetScheme> assets_;
     GObjectPtr<WebKitUserContentManager> user_content_;
     BridgeChannel bridge_;
     DownloadRouter downloads_;

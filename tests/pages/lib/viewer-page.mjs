@@ -21,8 +21,16 @@ export function viewerDist() {
 
 export class ViewerPage {
   // `beforeLoad(context)` may add routes of its own before the page is opened; `waitFor3d: false`
-  // returns at the page's load event instead of once the 3D view is up.
-  static async open({ viewport = { width: 1280, height: 720 }, beforeLoad, waitFor3d = true } = {}) {
+  // returns at the page's load event instead of once the 3D view is up. `page` opens another
+  // document of the server (one that holds the viewer in a frame, say), and `waitUntil` is the
+  // navigation's own.
+  static async open({
+    viewport = { width: 1280, height: 720 },
+    beforeLoad,
+    waitFor3d = true,
+    page: document = "index.html",
+    waitUntil = "load",
+  } = {}) {
     const server = await serveDirectory(viewerDist());
     const profile = mkdtempSync(path.join(tmpdir(), "tarvela-pages-"));
     const context = await launchChromium(profile, { viewport, args: ["--enable-unsafe-swiftshader"] });
@@ -58,7 +66,7 @@ export class ViewerPage {
       });
     });
     if (beforeLoad) await beforeLoad(context);
-    await page.goto(server.url + "index.html");
+    await page.goto(server.url + document, { waitUntil });
     if (waitFor3d) await page.waitForSelector("#viewer-container canvas");
     return viewer;
   }

@@ -23,7 +23,9 @@ struct AssetResponse {
     Bytes body;
 };
 
-// Serves one request of the asset origin; called with the URL's path ("/", "/main.js", ...).
+// Serves one request of the asset origin; called with the URL's path ("/", "/main.js", ...). A
+// backend may call it from threads of its own, for several requests at once, so that decoding a
+// large asset never holds the main loop: it must be safe to call that way.
 using AssetHandler = std::function<AssetResponse(std::string_view path)>;
 
 // One call that arrived on the bridge channel. Origin and referrer are what the web engine
