@@ -350,21 +350,3 @@ offlineRetry.addEventListener("click", reopenActiveTool);
 
 // The taskbar is application chrome, not page content; frames and overlays keep the default menu.
 taskbar.addEventListener("contextmenu", (event) => event.preventDefault());
-
-// ---- Web fonts ---------------------------------------------------------------------------------
-// The product's fonts come from a public font service. Its stylesheet is asked for once the page
-// has loaded: in the document's head it held the first paint and the window's load on a remote
-// answer, or on a name that does not resolve offline. Until it arrives the text shows in the
-// fallback family (the head's preconnect has the connection ready by then).
-const FONT_STYLESHEET =
-  "https://fonts.googleapis.com/css2?family=DM+Sans:wght@400;500;700&family=Poppins:wght@400;500;600;700&display=swap";
-
-function loadWebFonts() {
-  const link = document.createElement("link");
-  link.rel = "stylesheet";
-  link.href = FONT_STYLESHEET;
-  document.head.append(link);
-}
-
-if (document.readyState === "complete") loadWebFonts();
-else window.addEventListener("load", () => setTimeout(loadWebFonts, 0), { once: true });

@@ -123,7 +123,7 @@ test(
   },
 );
 
-test("in a frame of a page of its own origin, the kits and the web font wait for that page's load", async () => {
+test("in a frame of a page of its own origin, the kits wait for that page's load", async () => {
   // The page around the viewer, as the Shell page holds it, with an image whose answer is held.
   const OUTER = '<!doctype html><iframe id="viewer-frame" src="index.html"></iframe><img src="held.png">';
   let releaseImage;
@@ -146,17 +146,17 @@ test("in a frame of a page of its own origin, the kits and the web font wait for
       });
     },
   });
-  const fontLinks = "document.querySelectorAll('link[href^=\"https://fonts.googleapis.com/\"]').length";
+  const kits = "document.documentElement.dataset.kits ?? null";
   try {
     const frame = await (await viewerPage.page.waitForSelector("#viewer-frame")).contentFrame();
     await frame.waitForFunction(() => document.readyState === "complete");
     // A task after the frame's own load, which is when the kits used to start.
-    const early = await frame.evaluate(`new Promise((resolve) => setTimeout(() => resolve(${fontLinks}), 0))`);
-    assert.equal(early, 0, "the web font was asked for before the page around the viewer had loaded");
+    const early = await frame.evaluate(`new Promise((resolve) => setTimeout(() => resolve(${kits}), 0))`);
+    assert.equal(early, null, "the kits were asked for before the page around the viewer had loaded");
     assert.equal(await viewerPage.page.evaluate(() => document.readyState), "interactive");
     releaseImage();
     await kitsRequested;
-    assert.equal(await frame.evaluate(fontLinks), 1);
+    assert.equal(await frame.evaluate(kits), "requested");
     // The 3D view starts (the frame is too small for the canvas to show).
     await frame.waitForSelector("#viewer-container canvas", { state: "attached" });
   } finally {

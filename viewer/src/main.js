@@ -1,7 +1,7 @@
 // The viewer page's entry. The toolbar and panels are plain markup, shown as soon as the document
-// is; the 3D viewer and its kits (viewer-app.js) and the web font are fetched once the page, and
-// the Shell page around it, have loaded, so that they never hold the first paint nor the load of
-// the window's page.
+// is; the 3D viewer and its kits (viewer-app.js) are fetched once the page, and the Shell page
+// around it, have loaded, so that they never hold the first paint nor the load of the window's
+// page.
 // The product's one palette, shared with the Shell page and the engine's pages.
 import "../../src/palette.css";
 import "./styles.css";
@@ -10,20 +10,9 @@ import { listenForFindings } from "./findings-inbox.js";
 // Listening starts at once, so that findings handed over while the kits still load are kept.
 const findings = listenForFindings();
 
-// The public font service's stylesheet: asked for in the document's head it would hold the first
-// paint and the load on a remote answer, or on a name that does not resolve offline. Until it
-// arrives the text shows in the fallback family.
-const FONT_STYLESHEET = "https://fonts.googleapis.com/css2?family=DM+Sans:wght@400;500;700&display=swap";
-
-function loadWebFont() {
-  const link = document.createElement("link");
-  link.rel = "stylesheet";
-  link.href = FONT_STYLESHEET;
-  document.head.append(link);
-}
-
 function start() {
-  loadWebFont();
+  // Said on the document, so that a test can tell when the kits were asked for.
+  document.documentElement.dataset.kits = "requested";
   import("./viewer-app.js")
     .then(({ startViewer }) => startViewer({ findings }))
     .catch((error) => {
