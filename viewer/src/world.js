@@ -15,5 +15,9 @@ export function createWorld(container) {
   components.init();
   components.get(OBC.Grids).create(world);
   paceNewVariants(world.renderer, world.scene.three);
+  // Drawn once now: the first frame builds the grid's shader (a tenth of a second and more in a
+  // software driver), and in a fresh profile the first animation frame may come only once a
+  // load has begun.
+  world.renderer.update();
   return world;
 }
