@@ -52,11 +52,12 @@ export class ModelLoader {
     this.running?.abort();
   }
 
-  // Starts the converter's worker ahead of the first load, so that its script loads while the
-  // viewer waits for a file. The kit's own workers still start with the first model: started
-  // with the viewer they added to the peak of the first conversion and saved a reopen nothing.
+  // Starts what every load needs ahead of the first one (the converter's worker and the kit's),
+  // so that their scripts load while the viewer waits for a file: a reopen from the cache no
+  // longer waits for the kit's worker to start.
   warmUp() {
     startConverter();
+    this.getManager().catch((error) => console.error(error));
   }
 
   // One manager for the page's life: every caller shares the same pending creation, and a failed
