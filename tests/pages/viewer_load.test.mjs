@@ -14,16 +14,29 @@ const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", im
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 
 let viewer;
-// Conversion workers the page started, in order.
+// Conversion workers the page started, in order. The viewer starts its one as it starts, so
+// conversions are counted apart (window.__conversions, per page).
 const converters = [];
 before(async () => {
   viewer = await ViewerPage.open();
   viewer.page.on("worker", (worker) => {
     if (/convert-worker/.test(worker.url())) converters.push(worker.url());
   });
-  // Counts WebAssembly modules made on the page's own thread (init scripts do not reach workers),
-  // and keeps every value the progress bar takes.
+  // Counts WebAssembly modules made on the page's own thread (init scripts do not reach workers)
+  // and the files handed to the conversion worker, and keeps every value the progress bar takes.
   await viewer.page.addInitScript(() => {
+    window.__conversions = 0;
+    const NativeWorker = window.Worker;
+    window.Worker = class extends NativeWorker {
+      constructor(url, options) {
+        super(url, options);
+        if (!/convert-worker/.test(String(url))) return;
+        this.postMessage = (message, transfer) => {
+          if (message?.bytes) window.__conversions++;
+          return super.postMessage(message, transfer);
+        };
+      }
+    };
     window.__pageWasm = 0;
     for (const name of ["instantiate", "instantiateStreaming", "compile", "compileStreaming"]) {
       const original = WebAssembly[name];
@@ -59,6 +72,7 @@ async function pickCentre() {
   return viewer.panel();
 }
 
+const conversions = () => viewer.page.evaluate(() => window.__conversions);
 const loadSource = () => viewer.page.evaluate(() => document.getElementById("status").dataset.source ?? null);
 const progressShown = () => viewer.page.isVisible("#load-progress");
 
@@ -66,6 +80,7 @@ test("a load converts in the viewer's worker, never on the page's thread", async
   await viewer.choose(WALL);
   assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
   assert.equal(converters.length, 1, "one conversion worker ran");
+  assert.equal(await conversions(), 1, "the file went to it");
   assert.equal(await viewer.page.evaluate(() => window.__pageWasm), 0, "no WebAssembly module on the page's thread");
   assert.equal(await progressShown(), false, "the progress bar is hidden once the load has ended");
   assert.deepEqual(viewer.unexpectedRequests(), []);
@@ -77,10 +92,9 @@ test("a second open of the same bytes is served by the cache and describes the s
 
   await t.test("after a reload", async () => {
     await reload();
-    const before = converters.length;
     await viewer.choose(WALL);
     assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
-    assert.equal(converters.length, before, "no conversion ran");
+    assert.equal(await conversions(), 0, "no conversion ran");
     assert.equal(await loadSource(), "cache");
     assert.deepEqual(await pickCentre(), first);
   });
@@ -97,17 +111,16 @@ test("a second open of the same bytes is served by the cache and describes the s
     });
     assert.ok(damaged);
     await reload();
-    const before = converters.length;
     await viewer.choose(WALL);
     assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
-    assert.equal(converters.length, before + 1, "the file was converted again");
+    assert.equal(await conversions(), 1, "the file was converted again");
     assert.equal(await loadSource(), "conversion");
     assert.deepEqual(await pickCentre(), first);
 
     await reload();
     await viewer.choose(WALL);
     assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
-    assert.equal(converters.length, before + 1, "the replaced entry serves the next open");
+    assert.equal(await conversions(), 0, "the replaced entry serves the next open");
   });
 });
 
@@ -134,14 +147,13 @@ test("progress and Cancelar on a sample model", { skip: existsSync(HOUSE) ? fals
       () => document.getElementById("status").textContent === "Caché de modelos vaciada.",
     );
     await reload();
-    const before = converters.length;
     await viewer.choose(HOUSE);
     await viewer.page.waitForFunction(
       () => Number(document.getElementById("load-progress-bar").getAttribute("aria-valuenow")) > 0,
       null,
       { timeout: 60000 },
     );
-    assert.equal(converters.length, before + 1, "the house is being converted");
+    assert.equal(await conversions(), 1, "the house is being converted");
     await viewer.choose(WALL);
     await viewer.page.click("#cancel-load");
     // The queued file starts at once, so the cancelled load's text is read from the status log.

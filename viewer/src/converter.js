@@ -17,6 +17,12 @@ function converterWorker() {
   return worker;
 }
 
+// Starts the worker ahead of the first conversion: loading its script (the kits, several
+// megabytes) then happens while the viewer waits for a file, not during a load.
+export function startConverter() {
+  converterWorker();
+}
+
 function endWorker() {
   worker?.terminate();
   worker = null;

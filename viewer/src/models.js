@@ -5,7 +5,7 @@ import * as FRAGS from "@thatopen/fragments";
 import * as THREE from "three";
 // The worker ships among the viewer's own assets, so models load with no network at all.
 import workerUrl from "@thatopen/fragments/worker?url";
-import { convertInWorker, CancelledError } from "./converter.js";
+import { convertInWorker, startConverter, CancelledError } from "./converter.js";
 import { contentKey, openModelCache } from "./model-cache.js";
 
 const errorText = (error) => (typeof error === "string" ? error : (error?.message ?? String(error)));
@@ -50,6 +50,14 @@ export class ModelLoader {
   // Stops the running load; it ends with an error status and the queue goes on.
   cancel() {
     this.running?.abort();
+  }
+
+  // Starts what every load needs ahead of the first one (the converter's worker and the kit's),
+  // so that their scripts load while the viewer waits for a file: a reopen from the cache no
+  // longer waits for the kit's worker to start.
+  warmUp() {
+    startConverter();
+    this.getManager().catch((error) => console.error(error));
   }
 
   // One manager for the page's life: every caller shares the same pending creation, and a failed
@@ -115,8 +123,9 @@ export class ModelLoader {
       show(100);
       // The model's own extent: its meshes arrive from the kit's workers after the load ends, and
       // a box around those drawn so far may be empty, which sends the camera nowhere useful.
+      // No glide: nothing of the model was in view before, and the load ends once it is.
       const sphere = model.box.getBoundingSphere(new THREE.Sphere());
-      await this.world.camera.controls.fitToSphere(sphere, true);
+      await this.world.camera.controls.fitToSphere(sphere, false);
       this.setStatus(`${name} cargado.`, { source: this.lastSource });
     } catch (error) {
       if (!(error instanceof CancelledError)) console.error(error);

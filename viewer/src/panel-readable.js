@@ -12,7 +12,7 @@ import {
   inheritedSets,
   materialRows,
 } from "./panel-details.js";
-import { readUnitAssignment, readableNumber, unitFor } from "./units.js";
+import { readableNumber, unitFor } from "./units.js";
 
 function el(tag, className, text) {
   const node = document.createElement(tag);
@@ -21,19 +21,52 @@ function el(tag, className, text) {
   return node;
 }
 
+// The unit assignment of a file, read in a worker of its own (units-worker.js), one for the page's
+// life. Resolves with what readUnitAssignment gives.
+class UnitReader {
+  constructor() {
+    this.worker = null;
+    this.next = 1;
+    this.waiting = new Map();
+  }
+
+  read(file) {
+    if (!this.worker) {
+      this.worker = new Worker(new URL("./units-worker.js", import.meta.url), { type: "module" });
+      this.worker.onmessage = ({ data }) => {
+        const settle = this.waiting.get(data.id);
+        this.waiting.delete(data.id);
+        if (data.error === undefined) settle?.resolve(data.found);
+        else settle?.reject(new Error(data.error));
+      };
+      this.worker.onerror = (event) => {
+        for (const { reject } of this.waiting.values()) reject(new Error(event.message || "units worker failed"));
+        this.waiting.clear();
+        this.worker.terminate();
+        this.worker = null;
+      };
+    }
+    const id = this.next++;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject });
+      this.worker.postMessage({ id, file });
+    });
+  }
+}
+
 // Units come from the files as they are chosen, matched to models by their project's GlobalId.
 export class UnitCatalogue {
   constructor() {
     this.byProject = new Map();
     this.byModel = new WeakMap();
     this.pending = new Set();
+    this.reader = new UnitReader();
   }
 
   readFile(file) {
-    const read = file
-      .text()
-      .then((text) => {
-        const found = readUnitAssignment(text);
+    const read = this.reader
+      .read(file)
+      .then((found) => {
         if (found) this.byProject.set(found.projectGuid, found.units);
       })
       .catch((error) => console.error(error))

@@ -40,6 +40,7 @@ export function startViewer({ findings } = {}) {
     onCancel: () => loader.cancel(),
   });
   loader = new ModelLoader(world, setStatus, { progress });
+  loader.warmUp();
 
   // Navigation: what is hidden, the model tree, the camera commands, readable properties.
   const visibility = new Visibility(loader);

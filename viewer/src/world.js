@@ -1,6 +1,7 @@
 // The 3D world inside the viewer's 3D area. The order matters: the camera builds its controls on
 // the renderer's canvas when it joins the world, and the grid needs the camera.
 import * as OBC from "@thatopen/components";
+import { paceNewVariants } from "./variant-pacing.js";
 
 export function createWorld(container) {
   const components = new OBC.Components();
@@ -13,5 +14,10 @@ export function createWorld(container) {
   world.scene.three.background = null;
   components.init();
   components.get(OBC.Grids).create(world);
+  paceNewVariants(world.renderer, world.scene.three);
+  // Drawn once now: the first frame builds the grid's shader (a tenth of a second and more in a
+  // software driver), and in a fresh profile the first animation frame may come only once a
+  // load has begun.
+  world.renderer.update();
   return world;
 }
