@@ -123,9 +123,8 @@ export class ModelLoader {
       show(100);
       // The model's own extent: its meshes arrive from the kit's workers after the load ends, and
       // a box around those drawn so far may be empty, which sends the camera nowhere useful.
-      // No glide: nothing of the model was in view before, and the load ends once it is.
       const sphere = model.box.getBoundingSphere(new THREE.Sphere());
-      await this.world.camera.controls.fitToSphere(sphere, false);
+      await this.world.camera.controls.fitToSphere(sphere, true);
       this.setStatus(`${name} cargado.`, { source: this.lastSource });
     } catch (error) {
       if (!(error instanceof CancelledError)) console.error(error);
