@@ -40,19 +40,24 @@ const drawable = (object) => object.isMesh || object.isLine || object.isPoints |
 // `renderer` is the world's renderer (its onBeforeUpdate and onAfterUpdate frame a frame), `scene`
 // the three.js scene it draws.
 export function paceNewVariants(renderer, scene) {
-  const drawn = new Set();
+  // The variants drawn so far, per renderer state: clipping planes are built into the shaders, so
+  // a variant also depends on them. Keyed apart so that the walk over every drawable object each
+  // frame builds no string of its own.
+  const drawnByState = new Map();
   let held = [];
   let letThrough = null;
-  // A variant also depends on the renderer's state: clipping planes are built into the shaders.
-  const prefix = () => `${renderer.three.clippingPlanes.length}:${renderer.three.localClippingEnabled}`;
+  let drawn = null;
+  const stateKey = () => `${renderer.three.clippingPlanes.length}:${renderer.three.localClippingEnabled}`;
 
   renderer.onBeforeUpdate.add(() => {
     letThrough = null;
-    const state = prefix();
+    const state = stateKey();
+    if (!drawnByState.has(state)) drawnByState.set(state, new Set());
+    drawn = drawnByState.get(state);
     const waiting = [];
     scene.traverseVisible((object) => {
       if (!drawable(object)) return;
-      const key = `${state}/${variantKey(object)}`;
+      const key = variantKey(object);
       if (drawn.has(key)) return;
       letThrough ??= key;
       if (key !== letThrough) waiting.push(object);
@@ -68,5 +73,5 @@ export function paceNewVariants(renderer, scene) {
   });
 
   // A restored context has lost every variant it had built.
-  renderer.three.domElement.addEventListener("webglcontextrestored", () => drawn.clear());
+  renderer.three.domElement.addEventListener("webglcontextrestored", () => drawnByState.clear());
 }
