@@ -4,6 +4,7 @@ import { mkdtempSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSyn
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { descendants, ended } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -56,6 +57,23 @@ async function waitForDriver(driver) {
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error("WebKitWebDriver did not start");
+}
+
+// Waits for `pids` to end; any still running after `timeout` are killed, so that nothing writes
+// into a profile the test is about to remove.
+async function helpersEnded(pids, timeout = 30000) {
+  const end = Date.now() + timeout;
+  let left = pids.filter((pid) => !ended(pid));
+  while (left.length && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 50));
+    left = left.filter((pid) => !ended(pid));
+  }
+  for (const pid of left) {
+    console.error(`helper process ${pid} still ran ${timeout} ms after the application ended; killed`);
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {}
+  }
 }
 
 export class RunningApp {
@@ -186,13 +204,21 @@ export class RunningApp {
   }
 
   async stop() {
+    // Taken while the application still runs: once it has gone its helpers are no longer its
+    // children.
+    let helpers = [];
+    try {
+      helpers = descendants(this.pid);
+    } catch {}
     await this.session.delete();
     try {
       process.kill(this.pid, "SIGKILL");
     } catch {}
     this.driver.kill("SIGTERM");
     await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once("exit", r)));
-    // The web view's helper processes may still be flushing caches for a moment.
+    // The web view's helper processes notice the end of the application by themselves and may go
+    // on writing their caches into the profile until then; on a loaded machine that takes seconds.
+    await helpersEnded(helpers);
     if (!process.env.TARVELA_E2E_KEEP) {
       try {
         rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });

@@ -1,6 +1,7 @@
 // The local engine as the end-to-end tests see it: whether it answers, which engine processes
 // live and whose children they are, and the application started with its engine up.
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync } from "node:fs";
+import { processes } from "./processes.mjs";
 import { RunningApp } from "./app.mjs";
 
 export const ENGINE = "http://127.0.0.1:47821";
@@ -27,23 +28,10 @@ export async function until(what, check, timeout = 10000) {
 
 // Process ids of living (not zombie) processes named ifc-sidecar whose parent is `parent`;
 // with no parent given, all of them.
-export function engines(parent) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-    } catch {
-      continue;
-    }
-    const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-    const [state, ppid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    if (name === "ifc-sidecar" && state !== "Z" && (parent === undefined || Number(ppid) === parent))
-      found.push(Number(entry));
-  }
-  return found;
-}
+export const engines = (parent) =>
+  processes()
+    .filter((p) => p.name === "ifc-sidecar" && p.state !== "Z" && (parent === undefined || p.ppid === parent))
+    .map((p) => p.pid);
 
 export const gone = (pid) => !existsSync(`/proc/${pid}`);
 
