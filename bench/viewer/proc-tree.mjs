@@ -2,6 +2,7 @@
 // its proportional set size (shared pages split among their users), so that libraries mapped by
 // every process of a browser are not counted once per process.
 import { readdirSync, readFileSync } from "node:fs";
+import { descendants } from "../../tests/e2e/lib/processes.mjs";
 
 function proportionalSize(pid) {
   try {
@@ -13,34 +14,8 @@ function proportionalSize(pid) {
   }
 }
 
-function snapshot() {
-  const procs = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      procs.push({ pid: Number(entry), ppid: Number(fields[1]) });
-    } catch {
-      // The process ended while being read.
-    }
-  }
-  return procs;
-}
-
 export function treeMemory(rootPid) {
-  const procs = snapshot();
-  const inTree = new Set([rootPid]);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const p of procs) {
-      if (!inTree.has(p.pid) && inTree.has(p.ppid)) {
-        inTree.add(p.pid);
-        grew = true;
-      }
-    }
-  }
+  const inTree = [rootPid, ...descendants(rootPid)];
   // Only the tree's own processes are measured: reading another process's page map takes its
   // memory lock and would slow down whatever it is doing.
   let sum = 0;
