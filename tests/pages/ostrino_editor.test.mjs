@@ -206,6 +206,37 @@ test("shows the schema's verdict as the user types: unknown class, unfit value, 
   assert.deepEqual(await problemsSettled(), []);
 });
 
+test("the engine's verdict on a form the user has changed since is never shown", async () => {
+  // The engine's answer for the form without any version is held back until the user has ticked
+  // a version again, so that it arrives after that change and before the check that follows it.
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  let arrived;
+  const heldArrived = new Promise((resolve) => (arrived = resolve));
+  await page.route("**/ostrino/api/write", async (route) => {
+    const [spec] = route.request().postDataJSON().specifications;
+    if (spec?.ifcVersions.length === 0) {
+      arrived();
+      await held;
+    }
+    await route.continue();
+  });
+  try {
+    await page.fill("#ost-info-title", "t");
+    await page.click("#ost-add-spec");
+    await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
+    assert.deepEqual(await problemsSettled(), []);
+    await page.uncheck("#ost-s0-v-IFC4");
+    await heldArrived;
+    await page.check("#ost-s0-v-IFC4X3_ADD2");
+    release();
+    assert.deepEqual(await problemsSettled(), []);
+  } finally {
+    release();
+    await page.unroute("**/ostrino/api/write");
+  }
+});
+
 test("opens a suite document, tests its pattern live, and lists an invalid pattern as a problem", async () => {
   await page.setInputFiles("#ost-open", SUITE_DOCUMENT);
   await page.waitForFunction(() => /^Abierto/.test(document.getElementById("ost-status").textContent));

@@ -965,9 +965,11 @@
   // dropped.
   function scheduleCheck() {
     clearTimeout(checkTimer);
+    // Counted when the form changes, not when the check starts: an answer still on its way for
+    // the form before this change is then already too old.
+    const serial = ++checkSerial;
     $("ost-problems").dataset.state = "checking";
     checkTimer = setTimeout(async () => {
-      const serial = ++checkSerial;
       try {
         const response = await write();
         if (serial !== checkSerial) return;
