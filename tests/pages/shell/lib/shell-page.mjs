@@ -197,7 +197,7 @@ export class ShellPage {
   // Waits until a check has ended: the checking overlay is gone and either the notice is up or
   // the tool frame holds `url` (after its pass through about:blank).
   async settled(url, timeout = 30000) {
-    await this.page.waitForFunction(
+    const waiting = this.page.waitForFunction(
       (u) => {
         const $ = (id) => document.getElementById(id);
         if (!$("connection-checking").classList.contains("is-hidden")) return false;
@@ -206,6 +206,10 @@ export class ShellPage {
       url ?? null,
       { timeout, polling: 25 },
     );
+    await waiting.catch(async (error) => {
+      error.message += `\nwhat the content area showed then: ${JSON.stringify(await this.state())}`;
+      throw error;
+    });
     return this.state();
   }
 

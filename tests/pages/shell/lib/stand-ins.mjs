@@ -1,5 +1,6 @@
 // Loopback servers standing in for a remote tool site and for the local engine. Each records the
 // requests it receives; Sec-Fetch-Dest tells a probe ("empty") from a frame navigation ("iframe").
+import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 
 // How a stand-in answers:
@@ -9,10 +10,16 @@ import { createServer } from "node:http";
 //   down  nothing listens on the port: connections are refused
 export const SLOW_ANSWER_MS = 4000;
 
+// Servers that listen on port 0 get a port from the kernel's ephemeral range. A stand-in takes
+// its port from below that range instead, so that while it is down no server of a test running
+// beside it can be given the same port: its address stays refused, and free when it comes back.
+const PORTS_BELOW = Number(readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").split(/\s+/)[0]);
+const LOWEST_PORT = 20000;
+
 export class StandIn {
   static async start(name, mode = "up") {
     const standIn = new StandIn(name);
-    await standIn.listen(0);
+    await standIn.listenOnAFreePort();
     await standIn.setMode(mode);
     return standIn;
   }
@@ -43,6 +50,20 @@ export class StandIn {
     if (mode === "down" && this.server) await this.close();
     if (mode !== "down" && !this.server) await this.listen(this.port);
     this.mode = mode;
+  }
+
+  async listenOnAFreePort() {
+    // A machine whose ephemeral range starts low leaves no room below it.
+    if (PORTS_BELOW - LOWEST_PORT < 1000) return this.listen(0);
+    for (let attempt = 0; attempt < 100; attempt++) {
+      const port = LOWEST_PORT + Math.floor(Math.random() * (PORTS_BELOW - LOWEST_PORT));
+      try {
+        return await this.listen(port);
+      } catch (error) {
+        if (error.code !== "EADDRINUSE") throw error;
+      }
+    }
+    throw new Error(`${this.name}: no free port between ${LOWEST_PORT} and ${PORTS_BELOW}`);
   }
 
   listen(port) {
