@@ -206,34 +206,86 @@ test("shows the schema's verdict as the user types: unknown class, unfit value, 
   assert.deepEqual(await problemsSettled(), []);
 });
 
-test("the engine's verdict on a form the user has changed since is never shown", async () => {
-  // The engine's answer for the form without any version is held back until the user has ticked
-  // a version again, so that it arrives after that change and before the check that follows it.
-  let release;
-  const held = new Promise((resolve) => (release = resolve));
-  let arrived;
-  const heldArrived = new Promise((resolve) => (arrived = resolve));
-  await page.route("**/ostrino/api/write", async (route) => {
-    const [spec] = route.request().postDataJSON().specifications;
-    if (spec?.ifcVersions.length === 0) {
-      arrived();
-      await held;
+// Holds back the page's requests to `url` that `gateOf(body)` names, each until released; the
+// others go through. A gate's `arrived` resolves when its request has reached the hold.
+async function holdRequests(url, gateOf) {
+  const gates = new Map();
+  const gate = (name) => {
+    if (!gates.has(name)) {
+      const entry = {};
+      entry.arrived = new Promise((resolve) => (entry.arrive = resolve));
+      entry.held = new Promise((resolve) => (entry.release = resolve));
+      gates.set(name, entry);
+    }
+    return gates.get(name);
+  };
+  await page.route(url, async (route) => {
+    const name = gateOf(route.request().postDataJSON());
+    if (name !== undefined) {
+      gate(name).arrive();
+      await gate(name).held;
     }
     await route.continue();
   });
+  return {
+    gate,
+    async end() {
+      for (const entry of gates.values()) entry.release();
+      await page.unroute(url);
+    },
+  };
+}
+
+test("the engine's verdict on a form the user has changed since is never shown", async () => {
+  // The answer for the form without any version is held back until the user has ticked a version
+  // again, so that it arrives after that change and before the check that follows it.
+  const writes = await holdRequests("**/ostrino/api/write", (body) =>
+    body.specifications[0]?.ifcVersions.length === 0 ? "no version" : undefined,
+  );
   try {
     await page.fill("#ost-info-title", "t");
     await page.click("#ost-add-spec");
     await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
     assert.deepEqual(await problemsSettled(), []);
     await page.uncheck("#ost-s0-v-IFC4");
-    await heldArrived;
+    await writes.gate("no version").arrived;
     await page.check("#ost-s0-v-IFC4X3_ADD2");
-    release();
+    writes.gate("no version").release();
     assert.deepEqual(await problemsSettled(), []);
   } finally {
-    release();
-    await page.unroute("**/ostrino/api/write");
+    await writes.end();
+  }
+});
+
+test("a pattern test answered late never speaks for the text typed since", async () => {
+  await page.setInputFiles("#ost-open", SUITE_DOCUMENT);
+  const verdict = "#ost-s0-req-f0-name-r0-verdict";
+  const sample = "#ost-s0-req-f0-name-r0-sample";
+  await page.waitForFunction((id) => document.querySelector(id)?.textContent, verdict);
+  await page.evaluate((id) => {
+    const node = document.querySelector(id);
+    window.__verdicts = [];
+    new MutationObserver(() => window.__verdicts.push(node.textContent)).observe(node, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+    });
+  }, verdict);
+  const tests = await holdRequests("**/ostrino/api/pattern", (body) => body.samples[0]);
+  try {
+    await page.fill(sample, "Lay");
+    await tests.gate("Lay").arrived;
+    await page.fill(sample, "LayerSetName");
+    await tests.gate("LayerSetName").arrived;
+    // The older answer ("no coincide") reaches the page first.
+    const older = page.waitForResponse((r) => r.url().endsWith("/api/pattern") && /"Lay"/.test(r.request().postData()));
+    tests.gate("Lay").release();
+    await (await older).finished();
+    tests.gate("LayerSetName").release();
+    await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
+    assert.deepEqual(await page.evaluate(() => window.__verdicts), ["coincide"]);
+  } finally {
+    await tests.end();
   }
 });
 

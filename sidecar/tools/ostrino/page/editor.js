@@ -439,9 +439,14 @@
     return el("div", {}, [row, testRow]);
   }
 
+  // The last test asked for each verdict: answers come back in any order, and only the one for
+  // what the row holds now may speak.
   let patternSerial = 0;
+  const lastPatternTest = new WeakMap();
   async function testPattern(pattern, sample, verdict) {
     const serial = ++patternSerial;
+    lastPatternTest.set(verdict, serial);
+    const current = () => lastPatternTest.get(verdict) === serial;
     try {
       const response = await fetch("api/pattern", {
         method: "POST",
@@ -451,7 +456,7 @@
       const answer = await response.json();
       if (!response.ok) throw new Error(answer.error);
       patternVerdicts.set(pattern, answer);
-      if (serial === patternSerial || verdict.isConnected) {
+      if (current()) {
         verdict.classList.toggle("is-error", !answer.valid);
         verdict.classList.toggle("is-match", answer.valid && answer.matches[0]);
         verdict.textContent = !answer.valid
@@ -464,7 +469,7 @@
       }
       showProblems();
     } catch {
-      verdict.textContent = "no se pudo probar";
+      if (current()) verdict.textContent = "no se pudo probar";
     }
   }
 
