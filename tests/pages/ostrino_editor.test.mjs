@@ -259,11 +259,13 @@ test("the engine's verdict on a form the user has changed since is never shown",
 
 test("a pattern test answered late never speaks for the text typed since", async () => {
   await page.setInputFiles("#ost-open", SUITE_DOCUMENT);
+  await page.waitForFunction(() => /^Abierto/.test(document.getElementById("ost-status").textContent));
+  await problemsSettled();
   const verdict = "#ost-s0-req-f0-name-r0-verdict";
   const sample = "#ost-s0-req-f0-name-r0-sample";
-  await page.waitForFunction((id) => document.querySelector(id)?.textContent, verdict);
   await page.evaluate((id) => {
     const node = document.querySelector(id);
+    window.__verdictNode = node;
     window.__verdicts = [];
     new MutationObserver(() => window.__verdicts.push(node.textContent)).observe(node, {
       childList: true,
@@ -283,7 +285,13 @@ test("a pattern test answered late never speaks for the text typed since", async
     await (await older).finished();
     tests.gate("LayerSetName").release();
     await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
-    assert.deepEqual(await page.evaluate(() => window.__verdicts), ["coincide"]);
+    // What the row showed from the first of the two texts on; the answer for the text the file
+    // opened with may come in among them.
+    const shown = await page.evaluate((id) => {
+      if (window.__verdictNode !== document.querySelector(id)) throw new Error("the verdict was drawn anew");
+      return window.__verdicts;
+    }, verdict);
+    assert.ok(!shown.includes("no coincide"), JSON.stringify(shown));
   } finally {
     await tests.end();
   }
