@@ -80,10 +80,11 @@ async function panelAfter(action) {
   return viewer.panel();
 }
 const clickCentre = async () => panelAfter(async () => viewer.press(await viewer.centre()));
-// Clicks a camera command; the view is busy from the click until the camera has come to rest.
+// Clicks a camera command; the view is busy from the click until the camera has come to rest,
+// which on a machine of two cores drawing in software takes many seconds.
 async function cameraCommand(selector) {
   await page.click(selector);
-  await page.waitForSelector("#viewer-container:not([aria-busy])");
+  await page.waitForSelector("#viewer-container:not([aria-busy])", { timeout: 60000 });
 }
 
 const house = existsSync(HOUSE) ? false : `no ${HOUSE}`;
