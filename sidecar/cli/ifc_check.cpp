@@ -2,17 +2,19 @@
 // build pipelines. Messages are English; the report's own texts are those of the application.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/cli_files.hpp"
 #include "ids/report.hpp"
 #include "ids/session.hpp"
 
 namespace {
+
+using ifc_sidecar::cli::base_name;
+using ifc_sidecar::cli::read_file;
+using ifc_sidecar::cli::write_file;
 
 constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
@@ -27,34 +29,6 @@ constexpr const char* kUsageText =
     "  --bcf FILE   write one BCF 2.1 topic per failing specification\n"
     "exit status: 0 all specifications pass, 1 some fail, 2 an IDS document is invalid,\n"
     "             3 the model cannot be read, 64 usage error\n";
-
-// A file is read straight into a string of its size: a stream buffer and its copy would hold a
-// large model twice. Pipes and other files without a size are copied through a stream.
-std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    auto size = in.tellg();
-    if (size > 0 && in.seekg(0)) {
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        if (in.read(bytes.data(), size) && in.peek() == std::char_traits<char>::eof()) return bytes;
-    }
-    std::ifstream again(path, std::ios::binary);
-    if (!again) return std::nullopt;
-    std::ostringstream out;
-    out << again.rdbuf();
-    return out.str();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out);
-}
-
-std::string base_name(const std::string& path) {
-    auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 int usage(const std::string& message) {
     std::fprintf(stderr, "ifc-check: %s\n%s", message.c_str(), kUsageText);

@@ -86,6 +86,11 @@ const std::vector<step::Value>& Model::args(const Instance& instance) const {
     return *instance.parsed;
 }
 
+std::vector<step::Value> Model::parse_args(const Instance& instance) const {
+    if (instance.parsed) return *instance.parsed;
+    return step::parse_arguments(std::string_view(text_).substr(instance.begin, instance.length));
+}
+
 const Model::Links& Model::links() const {
     if (links_) return *links_;
     links_ = std::make_unique<Links>();

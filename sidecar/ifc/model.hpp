@@ -49,6 +49,13 @@ public:
     // The instance's arguments, parsed on the first call. Like every lookup of the model, not
     // safe to call from two threads at once.
     const std::vector<step::Value>& args(const Instance& instance) const;
+    // The arguments parsed afresh and not kept: for walks over every instance (the geometry of a
+    // whole model), whose values would otherwise stay in memory at several times their text.
+    std::vector<step::Value> parse_args(const Instance& instance) const;
+    // The instance's position in `instances()`.
+    std::size_t index_of(const Instance& instance) const {
+        return static_cast<std::size_t>(&instance - instances_.data());
+    }
 
     // The attribute by name; null when the class has no such attribute or the file leaves it out.
     const step::Value* attribute(const Instance& instance, std::string_view name) const;

@@ -1,0 +1,23 @@
+#pragma once
+// The one catalogue of the comparison's words: the code reports and pages use for each kind of
+// change and each reason an element could not be paired, and how a person reads it in Spanish
+// (pages, reports) and English (command line, logs).
+#include <string_view>
+
+#include "diff/comparison.hpp"
+
+namespace ifc_sidecar::diff {
+
+struct Words {
+    std::string_view code;
+    std::string_view es;
+    std::string_view en;
+};
+
+const Words& words(ChangeKind kind);
+const Words& words(UnpairedReason reason);
+// The Spanish name of a field the comparison names itself (Location, Type...); IFC's own
+// attribute and property names come back as they are.
+std::string_view field_es(std::string_view field);
+
+}  // namespace ifc_sidecar::diff
