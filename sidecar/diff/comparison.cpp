@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -184,13 +185,13 @@ std::size_t Comparison::changed_with(ChangeKind kind) const {
         std::count_if(changed.begin(), changed.end(), [&](const ChangedElement& e) { return e.has(kind); }));
 }
 
-Comparison compare(const ifc::Relations& before, const ifc::Relations& after, const CompareOptions& options) {
+Comparison compare(const VersionFacts& before, const VersionFacts& after, const CompareOptions& options) {
     Comparison out;
-    out.old_schema = before.model().schema().name();
-    out.new_schema = after.model().schema().name();
-    out.length_unit = length_unit_symbol(after.model());
-    auto old_elements = read_element_facts(before);
-    auto new_elements = read_element_facts(after);
+    out.old_schema = before.schema;
+    out.new_schema = after.schema;
+    out.length_unit = after.length_unit;
+    const auto& old_elements = before.elements;
+    const auto& new_elements = after.elements;
     out.old_elements = old_elements.size();
     out.new_elements = new_elements.size();
     auto old_by_id = pairable(old_elements, Version::Old, out.unpaired);
@@ -226,6 +227,12 @@ Comparison compare(const ifc::Relations& before, const ifc::Relations& after, co
         if (!unpaired_ids[1].contains(facts.global_id)) out.removed.push_back(ref_of(facts));
     }
     return out;
+}
+
+Comparison compare(const ifc::Relations& before, const ifc::Relations& after, const CompareOptions& options) {
+    auto old_facts = std::async(std::launch::async, [&] { return read_version_facts(before); });
+    VersionFacts new_facts = read_version_facts(after);
+    return compare(old_facts.get(), new_facts, options);
 }
 
 }  // namespace ifc_sidecar::diff

@@ -75,6 +75,8 @@ struct CompareOptions {
     double tolerance = 1e-6;
 };
 
+Comparison compare(const VersionFacts& before, const VersionFacts& after, const CompareOptions& options = {});
+// Reads both versions' facts, side by side on two threads (each model is used by one only).
 Comparison compare(const ifc::Relations& before, const ifc::Relations& after,
                    const CompareOptions& options = {});
 

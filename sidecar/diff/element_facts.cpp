@@ -35,7 +35,7 @@ constexpr std::pair<std::string_view, std::string_view> kSiSymbols[] = {
 }  // namespace
 
 bool usable_global_id(const std::string& id) {
-    if (id.size() != 22 || id[0] < '0' || id[0] > '3') return false;
+    if (id.size() != 22) return false;
     return std::all_of(id.begin(), id.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
                c == '$';
@@ -59,11 +59,12 @@ std::string length_unit_symbol(const ifc::Model& model) {
     return "m";
 }
 
-std::vector<ElementFacts> read_element_facts(const ifc::Relations& relations) {
+VersionFacts read_version_facts(const ifc::Relations& relations) {
     const ifc::Model& model = relations.model();
     PlacementResolver placements(model);
     ShapeDigest shapes(model);
-    std::vector<ElementFacts> out;
+    VersionFacts version{model.schema().name(), length_unit_symbol(model), {}};
+    std::vector<ElementFacts>& out = version.elements;
     for (const auto& instance : model.instances()) {
         if (!instance.def || !instance.def->is_a("IFCPRODUCT")) continue;
         ElementFacts facts;
@@ -102,7 +103,7 @@ std::vector<ElementFacts> read_element_facts(const ifc::Relations& relations) {
                 facts.shape = shapes.of_product_shape(*target);
         out.push_back(std::move(facts));
     }
-    return out;
+    return version;
 }
 
 }  // namespace ifc_sidecar::diff

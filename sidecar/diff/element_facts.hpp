@@ -43,13 +43,22 @@ struct ElementFacts {
     std::optional<std::uint64_t> shape;  // digest of the representation items; none without one
 };
 
-// Every product of the model (elements, spatial structure, openings...) in file order.
-std::vector<ElementFacts> read_element_facts(const ifc::Relations& relations);
+// One version as a comparison sees it.
+struct VersionFacts {
+    std::string schema;
+    std::string length_unit;
+    std::vector<ElementFacts>
+        elements;  // every product (elements, spatial structure, openings...) in file order
+};
+
+// The facts refer to the model's instances, which must outlive them.
+VersionFacts read_version_facts(const ifc::Relations& relations);
 
 // The symbol of the model's length unit: "m", "mm", "ft", "inch"...; "m" when the file has none.
 std::string length_unit_symbol(const ifc::Model& model);
 
-// A GlobalId as IFC defines it: 22 characters of its base-64 alphabet, the first 0 to 3.
+// A GlobalId of IFC's form: 22 characters of its base-64 alphabet. Writers that break the rule
+// that the first character is 0 to 3 still give ids that pair elements, so that rule is not asked.
 bool usable_global_id(const std::string& id);
 
 }  // namespace ifc_sidecar::diff

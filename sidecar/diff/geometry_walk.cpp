@@ -1,5 +1,6 @@
 #include "diff/geometry_walk.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,12 +182,11 @@ std::uint64_t ShapeDigest::of_value(const step::Value& value, int depth) {
         case Kind::Real:
         case Kind::Integer: {
             // Another writer spells 0. as 0.0 or 0.E0, and a value that went through its
-            // arithmetic may differ in the last bits: nine significant digits are compared.
+            // arithmetic may differ in the last bits: the value is compared, without the last
+            // 20 of its 52 fraction bits (about nine and a half significant digits are kept).
             double n = std::strtod(value.text.c_str(), nullptr);
             if (n == 0) n = 0;  // -0
-            char text[32];
-            std::snprintf(text, sizeof text, "%.9g", n);
-            fnv.bytes(text);
+            fnv.word(std::bit_cast<std::uint64_t>(n) & ~((std::uint64_t{1} << 20) - 1));
             break;
         }
         case Kind::List:

@@ -1,5 +1,8 @@
 #include "diff/session.hpp"
 
+#include <future>
+#include <memory>
+
 #include "ifc/model.hpp"
 #include "ifc/relations.hpp"
 
@@ -7,41 +10,50 @@ namespace ifc_sidecar::diff {
 
 namespace {
 
-struct Unreadable {
-    std::string es, en;
+// One version read through the model layer; the facts point into the model, which stays here.
+struct ReadVersion {
+    std::unique_ptr<ifc::Model> model;
+    std::unique_ptr<ifc::Relations> relations;
+    VersionFacts facts;
+    std::string es, en;  // why it could not be read; empty when it was
 };
 
-ifc::Model read_version(std::string bytes) {
+ReadVersion read_version(std::string bytes) {
+    ReadVersion out;
     try {
-        return ifc::Model::read(std::move(bytes));
+        out.model = std::make_unique<ifc::Model>(ifc::Model::read(std::move(bytes)));
     } catch (const step::ParseError& error) {
-        throw Unreadable{std::string("el archivo IFC está dañado (") + error.what() + ")",
-                         "the IFC file is damaged at line " + std::to_string(error.line())};
+        out.es = std::string("el archivo IFC está dañado (") + error.what() + ")";
+        out.en = "the IFC file is damaged at line " + std::to_string(error.line());
+        return out;
     } catch (const ifc::ModelError& error) {
-        throw Unreadable{error.what(),
-                         "the file names no IFC schema the engine knows (IFC2X3, IFC4, IFC4X3)"};
+        out.es = error.what();
+        out.en = "the file names no IFC schema the engine knows (IFC2X3, IFC4, IFC4X3)";
+        return out;
     }
+    out.relations = std::make_unique<ifc::Relations>(*out.model);
+    out.facts = read_version_facts(*out.relations);
+    return out;
 }
 
 }  // namespace
 
 DiffOutcome compare_files(VersionFile old_version, VersionFile new_version, const CompareOptions& options) {
+    // The two versions share nothing until they are compared: each is read on a thread of its own.
+    auto reading_old = std::async(std::launch::async, read_version, std::move(old_version.bytes));
+    ReadVersion after = read_version(std::move(new_version.bytes));
+    ReadVersion before = reading_old.get();
     DiffOutcome outcome;
-    std::optional<ifc::Model> before, after;
-    try {
-        outcome.failed_file = old_version.name;
-        before.emplace(read_version(std::move(old_version.bytes)));
-        outcome.failed_file = new_version.name;
-        after.emplace(read_version(std::move(new_version.bytes)));
-    } catch (const Unreadable& error) {
-        outcome.es = error.es;
-        outcome.en = error.en;
-        return outcome;
-    }
-    outcome.failed_file.clear();
-    ifc::Relations old_relations(*before), new_relations(*after);
+    for (const auto& [version, name] :
+         {std::pair{&before, &old_version.name}, std::pair{&after, &new_version.name}})
+        if (!version->en.empty()) {
+            outcome.failed_file = *name;
+            outcome.es = version->es;
+            outcome.en = version->en;
+            return outcome;
+        }
     outcome.compared =
-        ComparedFiles{old_version.name, new_version.name, compare(old_relations, new_relations, options)};
+        ComparedFiles{old_version.name, new_version.name, compare(before.facts, after.facts, options)};
     return outcome;
 }
 
