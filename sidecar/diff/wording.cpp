@@ -28,19 +28,28 @@ const Words& words(UnpairedReason reason) {
     return reasons[static_cast<int>(reason)];
 }
 
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> kFields[] = {
+    {"Class", "Clase"},
+    {"Type", "Tipo"},
+    {"ContainedInStructure", "Contenido en"},
+    {"Decomposes", "Forma parte de"},
+    {"Materials", "Materiales"},
+    {"Classifications", "Clasificaciones"},
+    {"Location", "Origen"},
+    {"Axes", "Orientación"},
+    {"Representation", "Geometría"},
+};
+
+}  // namespace
+
+std::span<const std::pair<std::string_view, std::string_view>> named_fields() {
+    return kFields;
+}
+
 std::string_view field_es(std::string_view field) {
-    static constexpr std::pair<std::string_view, std::string_view> fields[] = {
-        {"Class", "Clase"},
-        {"Type", "Tipo"},
-        {"ContainedInStructure", "Contenido en"},
-        {"Decomposes", "Forma parte de"},
-        {"Materials", "Materiales"},
-        {"Classifications", "Clasificaciones"},
-        {"Location", "Origen"},
-        {"Axes", "Orientación"},
-        {"Representation", "Geometría"},
-    };
-    for (const auto& [name, es] : fields)
+    for (const auto& [name, es] : kFields)
         if (name == field) return es;
     return field;
 }

@@ -5,6 +5,7 @@
 
 #include "server/page_files.hpp"
 #include "step/step_reader.hpp"
+#include "tools/quenda/diff_route.hpp"
 #include "tools/quenda/ids_route.hpp"
 #include "tools/quenda/review.hpp"
 
@@ -27,6 +28,7 @@ void answer_error(httplib::Response& res, int status, const std::string& message
 void mount(httplib::Server& server, const std::string& base) {
     mount_page_files(server, base, page_files::embedded_files());
     mount_ids_check(server, base);
+    mount_version_comparison(server, base);
     server.Post(base + "revision", [](const httplib::Request& req, httplib::Response& res) {
         if (req.body.empty()) return answer_error(res, 400, "No se recibió ningún archivo.");
         try {
