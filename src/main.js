@@ -257,7 +257,7 @@ function reopenActiveTool() {
   if (activeItem && activeItem.dataset.tool !== "viewer") openTool(activeItem);
 }
 
-// ---- Quenda's findings in the viewer -------------------------------------------------------------
+// ---- Quenda's findings and comparisons in the viewer -------------------------------------------------
 // What the Shell page lets through from the local engine's Quenda to the viewer: one message
 // shape, checked field by field. Anything else, extra fields included, is not a request at all.
 // The result is a new message holding only what the viewer uses.
@@ -306,6 +306,55 @@ function readFindingsRequest(data) {
   };
 }
 
+// What the local Quenda's comparison of two versions asks the viewer to show: both versions'
+// files, the GlobalIds of each kind of change, and per changed element the lines that say what
+// changed (old → new).
+const COMPARISON_TYPE = "quenda.comparison";
+const VIEWER_COMPARISON_TYPE = "comparison";
+const MAX_CHANGE_TEXT = 4000;
+
+const isFile = (file) =>
+  isRecord(file, ["name", "bytes"]) &&
+  isFileName(file.name) &&
+  file.bytes instanceof ArrayBuffer &&
+  file.bytes.byteLength > 0;
+
+const isChangeList = (value) =>
+  Array.isArray(value) &&
+  value.length <= MAX_GLOBAL_IDS &&
+  value.every(
+    (entry) =>
+      Array.isArray(entry) &&
+      entry.length === 2 &&
+      typeof entry[0] === "string" &&
+      GLOBAL_ID.test(entry[0]) &&
+      isText(entry[1], MAX_CHANGE_TEXT),
+  );
+
+// The viewer's message for `data` when `data` is a well-formed comparison request, else null.
+function readComparisonRequest(data) {
+  const keys = ["type", "version", "title", "old", "new", "added", "removed", "shape", "data", "changes"];
+  if (!isRecord(data, keys)) return null;
+  if (data.type !== COMPARISON_TYPE || data.version !== 1 || !isText(data.title, MAX_TITLE)) return null;
+  if (!isFile(data.old) || !isFile(data.new) || data.old.bytes === data.new.bytes) return null;
+  if (![data.added, data.removed, data.shape, data.data].every(isGlobalIdList)) return null;
+  if (!isChangeList(data.changes)) return null;
+  return {
+    type: VIEWER_COMPARISON_TYPE,
+    version: 1,
+    title: data.title,
+    oldName: data.old.name,
+    oldBytes: data.old.bytes,
+    newName: data.new.name,
+    newBytes: data.new.bytes,
+    added: data.added.slice(),
+    removed: data.removed.slice(),
+    shape: data.shape.slice(),
+    data: data.data.slice(),
+    changes: data.changes.map(([id, text]) => [id, text]),
+  };
+}
+
 // The origin of an address, or null when there is none.
 function originOf(url) {
   try {
@@ -315,7 +364,7 @@ function originOf(url) {
   }
 }
 
-// The local Quenda asks to show a report's elements in the viewer. Only the engine's own origin,
+// The local Quenda asks to show a report's elements, or a comparison, in the viewer. Only the engine's own origin,
 // from the frame that shows the tool, is heard; the viewer gets the checked fields alone, with the
 // model's bytes moved on, not copied.
 const engineOrigin = originOf(items.find((item) => item.dataset.tool === "quenda")?.dataset.urlOffline);
@@ -324,9 +373,11 @@ const viewerItem = items.find((item) => item.dataset.tool === "viewer");
 window.addEventListener("message", (event) => {
   if (!engineOrigin || event.origin !== engineOrigin || event.source !== toolFrame.contentWindow) return;
   const findings = readFindingsRequest(event.data);
-  if (!findings) return;
+  const comparison = findings ? null : readComparisonRequest(event.data);
+  if (!findings && !comparison) return;
   activate(viewerItem);
-  viewerFrame.contentWindow.postMessage(findings, location.origin, [findings.bytes]);
+  if (findings) viewerFrame.contentWindow.postMessage(findings, location.origin, [findings.bytes]);
+  else viewerFrame.contentWindow.postMessage(comparison, location.origin, [comparison.oldBytes, comparison.newBytes]);
 });
 
 // ---- Start-up --------------------------------------------------------------------------------

@@ -2,63 +2,18 @@
 // open already), its failing elements in one colour, the passing applicable ones in another and
 // everything else ghosted, with a legend that also leads back to the normal view. The legend's
 // data attributes give the counts read back from the kit, not the counts asked for.
-import * as FRAGS from "@thatopen/fragments";
-import * as THREE from "three";
-import { contentKey } from "./model-cache.js";
+import { GHOST, GHOST_STYLE, colourStyle, countIn, legendBox, localIdsOf, modelOfBytes } from "./highlight-steps.js";
 import "./findings.css";
 
 const FAILING = "#d92d20";
 const PASSING = "#12a150";
-const GHOST = "#b8c0cc";
-const material = (color, opacity) => ({
-  color: new THREE.Color(color),
-  renderedFaces: FRAGS.RenderedFaces.TWO,
-  opacity,
-  transparent: opacity < 1,
-});
 const STYLES = {
-  failing: material(FAILING, 1),
-  passing: material(PASSING, 1),
-  ghost: material(GHOST, 0.12),
+  failing: colourStyle(FAILING, 1),
+  passing: colourStyle(PASSING, 1),
+  ghost: GHOST_STYLE,
 };
 
 const number = new Intl.NumberFormat("es-ES");
-
-function legendElement() {
-  const root = document.createElement("section");
-  root.id = "findings-legend";
-  root.className = "findings-legend";
-  root.setAttribute("aria-label", "Resultados de Quenda");
-  root.setAttribute("aria-live", "polite");
-  root.hidden = true;
-  root.innerHTML = `
-    <h2></h2>
-    <ul>
-      <li data-row="failing"><span class="findings-swatch"></span><span></span></li>
-      <li data-row="passing"><span class="findings-swatch"></span><span></span></li>
-      <li data-row="ghost"><span class="findings-swatch"></span><span>Resto del modelo (atenuado)</span></li>
-    </ul>
-    <p class="findings-note"></p>
-    <button type="button">Volver a la vista normal</button>`;
-  for (const [row, color] of [
-    ["failing", FAILING],
-    ["passing", PASSING],
-    ["ghost", GHOST],
-  ])
-    root.querySelector(`[data-row="${row}"] .findings-swatch`).style.background = color;
-  // A press on the legend is not a pick in the 3D area under it.
-  for (const type of ["pointerdown", "pointerup", "dblclick"])
-    root.addEventListener(type, (event) => event.stopPropagation());
-  return root;
-}
-
-// Which of `localIds` the kit shows in `style`'s colour now.
-async function countIn(model, localIds, style) {
-  if (localIds.length === 0) return 0;
-  const applied = await model.getHighlight(localIds);
-  return applied.filter((m) => m?.color && new THREE.Color(m.color).equals(style.color) && m.opacity === style.opacity)
-    .length;
-}
 
 export class FindingsView {
   // `open(file)` loads a model as the file chooser would, resolving once the load has ended;
@@ -68,7 +23,11 @@ export class FindingsView {
     this.camera = camera;
     this.open = open;
     this.clearSelection = clearSelection;
-    this.legend = legendElement();
+    this.legend = legendBox("findings-legend", "Resultados de Quenda", [
+      ["failing", FAILING],
+      ["passing", PASSING],
+      ["ghost", GHOST, "Resto del modelo (atenuado)"],
+    ]);
     container.append(this.legend);
     this.legend.querySelector("button").addEventListener("click", () => this.enqueue(() => this.normal()));
     this.chain = Promise.resolve();
@@ -115,22 +74,17 @@ export class FindingsView {
     this.legend.querySelector("h2").textContent = title;
     this.setCounts({ failing: 0, passing: 0, ghosted: 0, missing: 0 });
     this.note("loading", "Preparando los resultados…");
-    const key = await contentKey(bytes);
-    let model = this.loader.modelWithKey(key);
-    if (!model) {
-      this.note("loading", `Abriendo ${name}…`);
-      await this.open(new File([bytes], name));
-      model = this.loader.modelWithKey(key);
-      if (!model) return this.note("error", `No se pudo abrir ${name}; los resultados no se pueden mostrar.`);
-    }
+    const model = await modelOfBytes(this.loader, this.open, bytes, name, () =>
+      this.note("loading", `Abriendo ${name}…`),
+    );
+    if (!model) return this.note("error", `No se pudo abrir ${name}; los resultados no se pueden mostrar.`);
     await this.clearSelection();
     this.shown = null;
 
-    const idsOf = async (guids) => (await model.getLocalIdsByGuids(guids)).filter((id) => id !== null);
-    const failIds = await idsOf(failing);
+    const failIds = await localIdsOf(model, failing);
     const failSet = new Set(failIds);
     // An element both failing and passing (named twice) counts as failing.
-    const passIds = (await idsOf(passing)).filter((id) => !failSet.has(id));
+    const passIds = (await localIdsOf(model, passing)).filter((id) => !failSet.has(id));
     const missing = failing.length + passing.length - failIds.length - passIds.length;
 
     for (const other of this.loader.models) {

@@ -13,9 +13,11 @@ import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
 import { containerOf } from "./tree-data.js";
 import { enableTools } from "./tool-controls.js";
 import { FindingsView } from "./findings-view.js";
+import { ComparisonView } from "./comparison-view.js";
+import { COMPARISON_TYPE } from "./findings-inbox.js";
 import { acceptDrops, openHandedOver } from "./handed-files.js";
 
-// `findings` is the inbox of Quenda's findings (findings-inbox.js), when the page has one.
+// `findings` is the inbox of what Quenda hands over (findings-inbox.js), when the page has one.
 export function startViewer({ findings } = {}) {
   const container = document.getElementById("viewer-container");
   const status = document.getElementById("status");
@@ -62,9 +64,16 @@ export function startViewer({ findings } = {}) {
         return holder ? structure.nameOf(holder) : null;
       },
     }),
-    onSelected: (target) => structure?.reveal(target),
+    onSelected: (target) => {
+      structure?.reveal(target);
+      comparisonView.describe(target, panel).catch((error) => console.error(error));
+    },
     toolAt: () => tools?.toolAt(),
-    baseStyle: (model, localId) => findingsView?.styleOf(model, localId) ?? tools?.styleOf(model, localId) ?? null,
+    baseStyle: (model, localId) =>
+      comparisonView?.styleOf(model, localId) ??
+      findingsView?.styleOf(model, localId) ??
+      tools?.styleOf(model, localId) ??
+      null,
   });
   enableCopy(panel);
 
@@ -103,7 +112,19 @@ export function startViewer({ findings } = {}) {
     open: openFile,
     clearSelection: () => picking.select(null),
   });
-  findings?.take((message) => findingsView.show(message));
+  const comparisonView = new ComparisonView({
+    container,
+    loader,
+    camera,
+    open: openFile,
+    clearSelection: () => picking.select(null),
+  });
+  // One view at a time: showing one puts the other, if shown, back to normal first.
+  const cleared = (view) => (view.shown ? view.enqueue(() => view.normal()) : Promise.resolve());
+  findings?.take((message) => {
+    if (message.type === COMPARISON_TYPE) cleared(findingsView).then(() => comparisonView.show(message));
+    else cleared(comparisonView).then(() => findingsView.show(message));
+  });
 
   const structureToggle = document.getElementById("structure-toggle");
   structureToggle.addEventListener("click", () => {

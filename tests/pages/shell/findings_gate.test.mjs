@@ -52,6 +52,38 @@ const MALFORMED = [
   ["null", `m = null`],
 ];
 
+// The same for a comparison of two versions: both files' bytes move with a well-formed request.
+const POST_COMPARISON = ({ mutation, title, FAILING, PASSING }) => {
+  const bytes = () => new TextEncoder().encode("ISO-10303-21;\nEND-ISO-10303-21;\n").buffer;
+  let m = {
+    type: "quenda.comparison",
+    version: 1,
+    title,
+    old: { name: "casa-v1.ifc", bytes: bytes() },
+    new: { name: "casa-v2.ifc", bytes: bytes() },
+    added: PASSING.slice(),
+    removed: [],
+    shape: [FAILING[0]],
+    data: [FAILING[1]],
+    changes: [[FAILING[1], "Name: Puerta → Puerta 2"]],
+  };
+  const moved = [m.old.bytes, m.new.bytes];
+  if (mutation) m = new Function("m", `${mutation}; return m;`)(m);
+  window.parent.postMessage(m, "*", mutation ? [] : moved);
+  return moved[0].byteLength + moved[1].byteLength;
+};
+
+const MALFORMED_COMPARISONS = [
+  ["a field missing", `delete m.changes`],
+  ["an extra field in a version", `m.old.path = "/home/casa.ifc"`],
+  ["a version that is not IFC", `m.new.name = "casa.ids"`],
+  ["the same bytes for both versions", `m.new.bytes = m.old.bytes`],
+  ["a change without its text", `m.changes = [["3cUkl32yn9qRSPvBJVyWaG"]]`],
+  ["a change of a malformed GlobalId", `m.changes = [["3cUkl32yn9qRSPvBJVyW-G", "Name"]]`],
+  ["a change text over the bound", `m.changes = [["3cUkl32yn9qRSPvBJVyWaG", "x".repeat(4001)]]`],
+  ["a GlobalId list that is not an array", `m.removed = "3cUkl32yn9qRSPvBJVyWaG"`],
+];
+
 let browser;
 let engine;
 let remote;
@@ -170,4 +202,43 @@ test("a well-formed request from another origin changes nothing", async () => {
     ["marca"],
   );
   assert.equal(await shell.page.evaluate(() => window.__viewerShown), 1);
+});
+
+test("a comparison from the engine reaches the viewer with both files moved; malformed ones change nothing", async () => {
+  const shell = await openQuenda("engine");
+  const frame = await frameOf(shell, engine);
+  for (const [, mutation] of MALFORMED_COMPARISONS)
+    await frame.evaluate(POST_COMPARISON, { mutation, title: "x", FAILING, PASSING });
+  const left = await frame.evaluate(POST_COMPARISON, { title: "v1 → v2", FAILING, PASSING });
+  assert.equal(left, 0, "both files' bytes moved with the message");
+  await untilReceived(shell, 1);
+  const got = await shell.page.evaluate(() =>
+    document.getElementById("viewer-frame").contentWindow.received.map(({ data }) => ({
+      ...data,
+      oldBytes: data.oldBytes?.byteLength,
+      newBytes: data.newBytes?.byteLength,
+    })),
+  );
+  assert.deepEqual(got, [
+    {
+      type: "comparison",
+      version: 1,
+      title: "v1 → v2",
+      oldName: "casa-v1.ifc",
+      oldBytes: 32,
+      newName: "casa-v2.ifc",
+      newBytes: 32,
+      added: PASSING,
+      removed: [],
+      shape: [FAILING[0]],
+      data: [FAILING[1]],
+      changes: [[FAILING[1], "Name: Puerta → Puerta 2"]],
+    },
+  ]);
+  assert.equal(
+    await shell.page.evaluate(() => window.__viewerShown),
+    1,
+    "only the well-formed one uncovered the viewer",
+  );
+  assert.deepEqual(shell.pageErrors, []);
 });

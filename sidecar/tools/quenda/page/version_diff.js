@@ -14,6 +14,13 @@
   const number = new Intl.NumberFormat("es-ES");
   // Rows drawn at once; the filters narrow the rest down.
   const MAX_ROWS = 500;
+  // What the viewer is handed of one element's changes (the Shell page's bound).
+  const MAX_CHANGE_TEXT = 4000;
+  const GLOBAL_ID = /^[0-9A-Za-z_$]{22}$/;
+  // Inside the Shell page (and only there) the comparison can be seen in its viewer; the models'
+  // bytes go to the page that frames this one and to no other.
+  const shellOrigin = window.parent !== window ? location.ancestorOrigins?.[0] : undefined;
+  const lumbraButton = document.getElementById("diff-lumbra");
   let current = null;
 
   function setStatus(text, isError) {
@@ -89,9 +96,10 @@
         : `${number.format(wanted.length)} elementos.`;
   }
 
-  function showReport(answer) {
+  function showReport(answer, files) {
     const report = answer.report;
-    current = { ...answer, entries: entries(answer) };
+    current = { ...answer, files, entries: entries(answer) };
+    lumbraButton.hidden = !shellOrigin;
     document.getElementById("diff-added").textContent = number.format(report.summary.added);
     document.getElementById("diff-removed").textContent = number.format(report.summary.removed);
     document.getElementById("diff-changed").textContent = number.format(report.summary.changed);
@@ -111,6 +119,29 @@
     result.classList.remove("is-hidden");
   }
 
+  async function showInLumbra() {
+    const { report, files, entries: list } = current;
+    const [oldBytes, newBytes] = await Promise.all([files.before.arrayBuffer(), files.after.arrayBuffer()]);
+    const ids = (elements) => elements.map((e) => e.global_id).filter((id) => GLOBAL_ID.test(id));
+    const changed = report.changed.filter((e) => GLOBAL_ID.test(e.global_id));
+    const message = {
+      type: "quenda.comparison",
+      version: 1,
+      title: `${files.before.name} → ${files.after.name}`.slice(0, 200),
+      old: { name: files.before.name, bytes: oldBytes },
+      new: { name: files.after.name, bytes: newBytes },
+      added: ids(report.added),
+      removed: ids(report.removed),
+      shape: ids(changed.filter((e) => e.kinds.includes("shape"))),
+      data: ids(changed.filter((e) => !e.kinds.includes("shape"))),
+      changes: list
+        .filter((entry) => entry.change === "changed" && GLOBAL_ID.test(entry.element.global_id))
+        .map((entry) => [entry.element.global_id, entry.details.join("\n").slice(0, MAX_CHANGE_TEXT)]),
+    };
+    window.parent.postMessage(message, shellOrigin, [oldBytes, newBytes]);
+    setStatus("Abriendo la comparación en Lumbra…");
+  }
+
   function baseName() {
     return `comparacion-${current.report.new.file.replace(/\.ifc$/i, "")}`;
   }
@@ -126,6 +157,9 @@
     if (!current || !current.bcf) return;
     const bytes = Uint8Array.from(atob(current.bcf), (c) => c.charCodeAt(0));
     saveBlob(`${baseName()}.bcf`, new Blob([bytes], { type: "application/octet-stream" }));
+  });
+  lumbraButton.addEventListener("click", () => {
+    if (current) showInLumbra().catch(() => setStatus("No se pudo abrir la comparación en Lumbra.", true));
   });
   for (const control of [filterKind, filterClass]) control.addEventListener("change", render);
   filterText.addEventListener("input", render);
@@ -146,7 +180,7 @@
       if (response.status === 413) throw new Error("Los archivos son demasiado grandes para compararlos aquí.");
       const answer = await response.json().catch(() => ({}));
       if (!response.ok) throw new Error(answer.error || "No se pudieron comparar las versiones.");
-      showReport(answer);
+      showReport(answer, { before, after });
       const s = answer.report.summary;
       setStatus(
         s.added + s.removed + s.changed === 0
