@@ -36,7 +36,7 @@ function scratch() {
 }
 
 // What every package installs, in the order of its file list.
-const SHIPPED = ["ifc-check", "ifc-sidecar", "tarvela-desktop"];
+const SHIPPED = ["ifc-check", "ifc-diff", "ifc-sidecar", "tarvela-desktop"];
 
 const run = (file, args, env) => spawnSync(file, ["--nox11", "--", "--quiet", ...args], { env, encoding: "utf8" });
 const installed = (dir) => readFileSync(path.join(dir, ".installation"), "utf8");
@@ -61,11 +61,12 @@ test("installs into the folder it is given, with a menu entry that names it exac
   assert.equal(result.stdout.includes("installing"), false, "quiet mode prints nothing of its own");
 
   assert.equal(installed(dir), `id=com.tarvela.desktop\nversion=${current}\n`);
-  // Exactly the application, its engine and the command-line checker, with the two records.
+  // Exactly the application, its engine and the command-line tools, with the two records.
   assert.deepEqual(readdirSync(dir).sort(), [
     ".installation",
     ".installed-files",
     "ifc-check",
+    "ifc-diff",
     "ifc-sidecar",
     "tarvela-desktop",
     "uninstall.sh",
