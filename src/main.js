@@ -283,9 +283,9 @@ const isGlobalIdList = (value) =>
   value.length <= MAX_GLOBAL_IDS &&
   value.every((id) => typeof id === "string" && GLOBAL_ID.test(id));
 
-// A file name as the user's file chooser gave it: no folders, an IFC file.
+// A file name as the user's file chooser gave it: no folders, an IFC file (or one zipped).
 const isFileName = (value) =>
-  isText(value, MAX_NAME) && ![...value].some((c) => c < " " || c === "/" || c === "\\") && /\.ifc$/i.test(value);
+  isText(value, MAX_NAME) && ![...value].some((c) => c < " " || c === "/" || c === "\\") && /\.ifc(zip)?$/i.test(value);
 
 // The viewer's message for `data` when `data` is a well-formed request, else null.
 function readFindingsRequest(data) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ifc/model.hpp"
+#include "ifc/model_archive.hpp"
 #include "ifc/relations.hpp"
 
 namespace ifc_sidecar::diff {
@@ -20,8 +21,14 @@ struct ReadVersion {
 
 ReadVersion read_version(std::string bytes) {
     ReadVersion out;
+    auto unpacked = ifc::model_text(std::move(bytes));
+    if (unpacked.problem != ifc::ArchiveProblem::None) {
+        out.es = ifc::archive_problem_es(unpacked.problem);
+        out.en = ifc::archive_problem_en(unpacked.problem);
+        return out;
+    }
     try {
-        out.model = std::make_unique<ifc::Model>(ifc::Model::read(std::move(bytes)));
+        out.model = std::make_unique<ifc::Model>(ifc::Model::read(std::move(unpacked.text)));
     } catch (const step::ParseError& error) {
         out.es = std::string("el archivo IFC está dañado (") + error.what() + ")";
         out.en = "the IFC file is damaged at line " + std::to_string(error.line());

@@ -1,6 +1,7 @@
 #include "ids/session.hpp"
 
 #include "ifc/model.hpp"
+#include "ifc/model_archive.hpp"
 #include "ifc/relations.hpp"
 
 namespace ifc_sidecar::ids {
@@ -24,9 +25,16 @@ SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
         return outcome;
     }
     report("model", 0, 1);
+    auto unpacked = ifc::model_text(std::move(model_bytes));
+    if (unpacked.problem != ifc::ArchiveProblem::None) {
+        outcome.kind = SessionOutcome::Kind::UnreadableModel;
+        outcome.problems.push_back({model_name, std::string(ifc::archive_problem_es(unpacked.problem)),
+                                    std::string(ifc::archive_problem_en(unpacked.problem))});
+        return outcome;
+    }
     std::optional<ifc::Model> model;
     try {
-        model.emplace(ifc::Model::read(std::move(model_bytes)));
+        model.emplace(ifc::Model::read(std::move(unpacked.text)));
     } catch (const step::ParseError& error) {
         outcome.kind = SessionOutcome::Kind::UnreadableModel;
         outcome.problems.push_back({model_name,

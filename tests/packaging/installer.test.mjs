@@ -106,11 +106,11 @@ const ifcGlobs = (data) => {
   return existsSync(globs)
     ? readFileSync(globs, "utf8")
         .split("\n")
-        .filter((l) => l.endsWith(":*.ifc"))
+        .filter((l) => l.endsWith(":*.ifc") || l.endsWith(":*.ifczip"))
     : [];
 };
 
-test("registers the IFC type with the desktop, and the uninstall removes all it added", async (t) => {
+test("registers the IFC types with the desktop, and the uninstall removes all it added", async (t) => {
   const ways = [
     ["the installation's uninstall.sh", (dir) => [path.join(dir, "uninstall.sh"), ["--quiet"]]],
     [
@@ -140,12 +140,14 @@ test("registers the IFC type with the desktop, and the uninstall removes all it 
           .match(/^MimeType=(.*)$/m)?.[1]
           .split(";")
           .filter(Boolean),
-        ["application/x-ifc"],
+        ["application/x-ifc", "application/x-ifczip"],
       );
       assert.match(entry, /^Exec=".*" %F$/m, "the file manager hands over the chosen files as paths");
       const types = readFileSync(path.join(data, "mime/packages/com.tarvela.desktop.xml"), "utf8");
       assert.match(types, /<mime-type type="application\/x-ifc">[^]*<glob pattern="\*\.ifc"\/>/);
-      if (hasMimeDatabase) assert.deepEqual(ifcGlobs(data), ["50:application/x-ifc:*.ifc"]);
+      assert.match(types, /<mime-type type="application\/x-ifczip">[^]*<glob pattern="\*\.ifczip"\/>/);
+      if (hasMimeDatabase)
+        assert.deepEqual(ifcGlobs(data).sort(), ["50:application/x-ifc:*.ifc", "50:application/x-ifczip:*.ifczip"]);
       else t.diagnostic("no update-mime-database here: the type's database is not checked");
 
       const [file, args] = command(dir);

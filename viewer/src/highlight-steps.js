@@ -4,6 +4,7 @@
 import * as FRAGS from "@thatopen/fragments";
 import * as THREE from "three";
 import { contentKey } from "./model-cache.js";
+import { modelFile } from "./model-file.js";
 
 export const colourStyle = (color, opacity) => ({
   color: new THREE.Color(color),
@@ -53,11 +54,14 @@ export async function countIn(model, localIds, style) {
 // The open model whose file has these bytes, opened through `open(file)` (as the file chooser
 // would) when none has; null when it cannot be opened.
 export async function modelOfBytes(loader, open, bytes, name, onOpening = () => {}) {
-  const key = await contentKey(bytes);
+  const file = new File([bytes], name);
+  // The loader keys a model by the IFC's own bytes, inside its archive when it came zipped.
+  const inside = modelFile(file);
+  const key = await contentKey(inside === file ? bytes : await inside.arrayBuffer());
   let model = loader.modelWithKey(key);
   if (!model) {
     onOpening();
-    await open(new File([bytes], name));
+    await open(file);
     model = loader.modelWithKey(key);
   }
   return model ?? null;

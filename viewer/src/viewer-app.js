@@ -16,6 +16,7 @@ import { FindingsView } from "./findings-view.js";
 import { ComparisonView } from "./comparison-view.js";
 import { COMPARISON_TYPE } from "./findings-inbox.js";
 import { acceptDrops, openHandedOver } from "./handed-files.js";
+import { modelFile } from "./model-file.js";
 
 // `findings` is the inbox of what Quenda hands over (findings-inbox.js), when the page has one.
 export function startViewer({ findings } = {}) {
@@ -90,8 +91,10 @@ export function startViewer({ findings } = {}) {
     },
   });
 
-  // A chosen, dropped or handed-over file: its units are read, and it joins the loader's queue.
-  const openFile = (file) => {
+  // A chosen, dropped or handed-over file (or the model inside its archive): its units are read,
+  // and it joins the loader's queue.
+  const openFile = (chosen) => {
+    const file = modelFile(chosen);
     units.readFile(file);
     return loader
       .enqueue(file)

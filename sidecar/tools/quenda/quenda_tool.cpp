@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <cstdio>
 
+#include "ifc/model_archive.hpp"
 #include "server/page_files.hpp"
 #include "step/step_reader.hpp"
 #include "tools/quenda/diff_route.hpp"
@@ -31,8 +32,16 @@ void mount(httplib::Server& server, const std::string& base) {
     mount_version_comparison(server, base);
     server.Post(base + "revision", [](const httplib::Request& req, httplib::Response& res) {
         if (req.body.empty()) return answer_error(res, 400, "No se recibió ningún archivo.");
+        auto unpacked = ifc::model_text(req.body);
+        if (unpacked.problem != ifc::ArchiveProblem::None) {
+            std::fprintf(stderr, "quenda: cannot review: %s\n",
+                         std::string(ifc::archive_problem_en(unpacked.problem)).c_str());
+            return answer_error(
+                res, 422,
+                "No se pudo leer el modelo: " + std::string(ifc::archive_problem_es(unpacked.problem)) + ".");
+        }
         try {
-            auto summary = review(req.body);
+            auto summary = review(unpacked.text);
             res.set_content(to_json(summary).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                             "application/json; charset=utf-8");
         } catch (const step::ParseError& error) {

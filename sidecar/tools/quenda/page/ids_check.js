@@ -170,7 +170,7 @@
 
   function baseName() {
     const model = current ? current.report.model : "modelo.ifc";
-    return `informe-ids-${model.replace(/\.ifc$/i, "")}`;
+    return `informe-ids-${model.replace(/\.ifc(zip)?$/i, "")}`;
   }
 
   document.getElementById("ids-download-html").addEventListener("click", () => {

@@ -143,7 +143,7 @@
   }
 
   function baseName() {
-    return `comparacion-${current.report.new.file.replace(/\.ifc$/i, "")}`;
+    return `comparacion-${current.report.new.file.replace(/\.ifc(zip)?$/i, "")}`;
   }
 
   document.getElementById("diff-download-html").addEventListener("click", () => {

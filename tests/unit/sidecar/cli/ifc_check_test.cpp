@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include "test_data.hpp"
+#include "zip_archive.hpp"
 
 namespace {
 
@@ -109,6 +110,31 @@ TEST(IfcCheck, WritesJsonHtmlAndBcfOfTheSameReport) {
         << buffer;
     fs::remove(html);
     fs::remove(bcf);
+}
+
+TEST(IfcCheck, AModelInsideAnIfczipGivesTheSameReport) {
+    SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
+    const auto base = kCases / "property" / "fail-specifying_a_value_fails_against_different_values";
+    std::ifstream in(base.string() + ".ifc", std::ios::binary);
+    std::stringstream model;
+    model << in.rdbuf();
+    auto zipped = temp_file("model.ifczip");
+    std::ofstream(zipped, std::ios::binary) << test_support::archive_of({{"modelo.ifc", model.str()}});
+    auto plain = run("'" + base.string() + ".ifc' '" + base.string() + ".ids' --json");
+    auto packed = run("'" + zipped.string() + "' '" + base.string() + ".ids' --json");
+    EXPECT_EQ(packed.status, plain.status) << packed.output;
+    // The reports differ in the model's file name only.
+    auto name_at = plain.output.find(base.filename().string() + ".ifc");
+    ASSERT_NE(name_at, std::string::npos);
+    std::string expected = plain.output;
+    expected.replace(name_at, base.filename().string().size() + 4, zipped.filename().string());
+    EXPECT_EQ(packed.output, expected);
+
+    std::ofstream(zipped, std::ios::binary) << test_support::archive_of({{"LEEME.txt", "hola"}});
+    auto empty = run("'" + zipped.string() + "' '" + base.string() + ".ids'");
+    EXPECT_EQ(empty.status, 3);
+    EXPECT_NE(empty.output.find("holds no .ifc model"), std::string::npos) << empty.output;
+    fs::remove(zipped);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// A zipped model (.ifczip) named on the application's command line opens as the .ifc inside it.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { RunningApp } from "./lib/app.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
+const WALL = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
+const skip = existsSync(WALL) ? false : `no samples in ${SAMPLES}`;
+
+const SETTLED =
+  "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t";
+
+let scratch;
+before(() => {
+  scratch = mkdtempSync(path.join(tmpdir(), "tarvela-ifczip-"));
+});
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+test("tarvela-desktop model.ifczip opens the model inside", { skip }, async () => {
+  const zipped = path.join(scratch, "muro.ifczip");
+  // Python's zipfile writes the archive as exchange platforms do (deflated, one entry).
+  execFileSync("python3", [
+    "-c",
+    "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED).write(sys.argv[2], 'muro.ifc')",
+    zipped,
+    WALL,
+  ]);
+  const app = await RunningApp.start({ args: [zipped] });
+  try {
+    await app.enterViewer();
+    const { session } = app;
+    assert.equal(await session.waitFor(SETTLED, { timeout: 240000, interval: 250 }), "muro.ifczip cargado.");
+    const models = await session.execute(
+      `return [...document.querySelectorAll('#structure-panel [role="treeitem"][aria-level="1"] .structure-label')]
+         .map((label) => label.textContent)`,
+    );
+    assert.deepEqual(models, ["muro.ifczip"]);
+  } finally {
+    await app.stop();
+  }
+});
