@@ -38,6 +38,8 @@ struct BridgeRequest {
     std::string path;  // "/kill_sidecar", "/updater/check", ...
     std::string body;
     std::string window_label;
+    // Set when the body could not be taken whole (read_call_body()): the call is refused with it.
+    std::optional<Error> body_error;
 };
 
 using BridgeHandler = std::function<void(BridgeRequest request, std::shared_ptr<Responder> responder)>;
