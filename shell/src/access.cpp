@@ -42,9 +42,21 @@ bool any_match(const std::vector<std::string>& patterns, std::string_view text) 
     return std::any_of(patterns.begin(), patterns.end(), [&](const auto& p) { return glob_match(p, text); });
 }
 
+// A remote grant's URL pattern is matched against the caller's origin, which the web engine sets,
+// followed by "/": the document's own address (the Referer) is the page's to change, by
+// history.pushState or its referrer policy, so it cannot say who is calling. A pattern that
+// names a path thus matches no caller. An opaque origin ("null": a sandboxed frame, a data:
+// document) is nobody's and matches no remote grant.
+bool remote_origin_matches(std::string_view pattern, std::string_view origin) {
+    if (origin.find("://") == std::string_view::npos) return false;
+    std::string address(origin);
+    address += '/';
+    return glob_match(pattern, origin) || glob_match(pattern, address);
+}
+
 bool grant_matches(const Grant& grant, const CallerInfo& caller, bool local) {
     if (grant.local != local) return false;
-    if (!grant.local && !glob_match(grant.remote_url_pattern, caller.url)) return false;
+    if (!grant.local && !remote_origin_matches(grant.remote_url_pattern, caller.origin)) return false;
     if (!any_match(grant.windows, caller.window_label)) return false;
     return grant.webviews.empty() || any_match(grant.webviews, caller.webview_label);
 }

@@ -25,6 +25,27 @@ Result<BinaryCall> split_binary_call(std::string body) {
     return call;
 }
 
+Result<std::string> read_call_body(const BodyReader& read, CallBodyLimits limits) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::string body;
+    std::size_t filled = 0;
+    for (;;) {
+        if (body.size() - filled < kChunk) body.resize(filled + kChunk);
+        const std::ptrdiff_t n = read(body.data() + filled, kChunk);
+        if (n < 0) return make_error(errc::bad_request, "the call's body could not be read to its end");
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+        const bool binary = is_binary_call(std::string_view(body.data(), filled));
+        const std::size_t limit = binary ? limits.binary : limits.json;
+        if (filled > limit)
+            return make_error("too_large", std::string(binary ? "a binary" : "a JSON") +
+                                               " call may carry at most " + std::to_string(limit) +
+                                               " bytes; this one carries more");
+    }
+    body.resize(filled);
+    return body;
+}
+
 std::string make_binary_call(std::string_view arguments, std::string_view payload) {
     std::string body(kBinaryCallMarker);
     const auto length = static_cast<std::uint32_t>(arguments.size());

@@ -92,6 +92,9 @@ void route_bridge_call(const std::shared_ptr<AppCore>& core, platform::BridgeReq
         return refuse(make_error(errc::refused, decision.refusal));
     }
 
+    // Never run on part of what the page sent.
+    if (request.body_error) return refuse(*request.body_error);
+
     // A binary call carries its JSON arguments in front of its bytes, which travel on with the
     // responder of a channel that can carry them.
     if (is_binary_call(request.body)) {

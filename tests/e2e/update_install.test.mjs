@@ -171,12 +171,9 @@ test("a newer signed release replaces the installed version, which then starts b
       readFileSync(path.join(installDir, ".installation"), "utf8"),
       new RegExp(`^version=${nextVersion.replaceAll(".", "\\.")}$`, "m"),
     );
+    // The installer took away the folder the updater wrote it into.
     const updaterDirs = readdirSync(updaterRoot).filter((n) => n.startsWith(`Tarvela Desktop-${nextVersion}-updater-`));
-    assert.equal(updaterDirs.length, 1);
-    assert.deepEqual(
-      readFileSync(path.join(updaterRoot, updaterDirs[0], `Tarvela Desktop-${nextVersion}-installer.run`)),
-      body,
-    );
+    assert.deepEqual(updaterDirs, []);
 
     // The new version is up on the same automation address, with the arguments it was given.
     successor = await app.attachToSuccessor(60000);

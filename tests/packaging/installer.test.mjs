@@ -200,6 +200,30 @@ test("a newer package replaces the earlier files and removes those it no longer 
   );
 });
 
+// The updater starts the installer from a folder of its own and ends at once; the installer takes
+// that folder away when it is done, and no other folder it is started from.
+test("an update removes the updater's folder it was started from, and only that one", () => {
+  const { root, env } = scratch();
+  const dir = path.join(root, "app");
+  assert.equal(run(installer, ["--install-dir", dir], env).status, 0);
+  const cases = [
+    { folder: `Tarvela Desktop-${next}-updater-aB3dE9`, args: ["--update"], removed: true },
+    { folder: `Tarvela Desktop-${next}-updater-aB3dE9`, args: [], removed: false },
+    { folder: "descargas", args: ["--update"], removed: false },
+  ];
+  for (const { folder, args, removed } of cases) {
+    const from = path.join(root, "tmp", folder);
+    mkdirSync(from, { recursive: true });
+    const copy = path.join(from, path.basename(nextInstaller));
+    copyFileSync(nextInstaller, copy);
+    const result = run(copy, [...args, "--install-dir", dir], env);
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(existsSync(from), !removed, `${folder} ${args.join(" ")}`);
+    rmSync(from, { recursive: true, force: true });
+  }
+  assert.equal(installed(dir), `id=com.tarvela.desktop\nversion=${next}\n`);
+});
+
 test("refuses folders that are not its own and leaves them as they were", () => {
   const cases = [
     { name: "update with nothing installed", args: ["--update"], status: 3, setUp: () => {} },

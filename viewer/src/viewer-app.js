@@ -19,6 +19,14 @@ import { acceptDrops, openHandedOver } from "./handed-files.js";
 import { modelFile } from "./model-file.js";
 
 // `findings` is the inbox of what Quenda hands over (findings-inbox.js), when the page has one.
+// Why the model cache could not be emptied, by the native side's error code; its messages are
+// English and for the log.
+const CLEAR_ERRORS = {
+  busy: "otra copia de la aplicación la está usando; pruebe de nuevo en un momento",
+  unsafe_folder: "su carpeta es un enlace simbólico y no se toca",
+};
+const clearErrorText = (error) => CLEAR_ERRORS[error?.code] ?? "error de la carpeta de la caché";
+
 export function startViewer({ findings } = {}) {
   const container = document.getElementById("viewer-container");
   const status = document.getElementById("status");
@@ -187,7 +195,7 @@ export function startViewer({ findings } = {}) {
       setStatus("Caché de modelos vaciada.");
     } catch (error) {
       console.error(error);
-      setStatus(`No se pudo vaciar la caché de modelos: ${error?.message ?? error}`);
+      setStatus(`No se pudo vaciar la caché de modelos: ${clearErrorText(error)}`);
     }
   });
 

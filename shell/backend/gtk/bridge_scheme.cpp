@@ -98,27 +98,15 @@ private:
     bool writing_ = false;
 };
 
-// JSON calls stay small; a binary call (a model's bytes) may be much larger. Reading stops past
-// the limit, and the cut body then fails to parse.
-std::string read_body(WebKitURISchemeRequest* request) {
-    constexpr std::size_t kMaxJsonBody = std::size_t{16} << 20;
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
+// JSON calls stay small; a binary call (a model's bytes) may be much larger. A body past its
+// limit is refused, never cut short.
+Result<std::string> read_body(WebKitURISchemeRequest* request) {
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    if (!body) return {};
+    if (!body) return std::string();
     auto owned = GObjectPtr<GInputStream>::adopt(body);
-    std::string out;
-    std::size_t filled = 0;
-    for (;;) {
-        if (out.size() - filled < kChunk) out.resize(filled + kChunk);
-        gssize n = g_input_stream_read(body, out.data() + filled, kChunk, nullptr, nullptr);
-        if (n <= 0) break;
-        filled += static_cast<std::size_t>(n);
-        const std::size_t limit =
-            is_binary_call(std::string_view(out.data(), filled)) ? kMaxBinaryCallBytes : kMaxJsonBody;
-        if (filled > limit) break;  // no call carries this much; stop reading
-    }
-    out.resize(filled);
-    return out;
+    return read_call_body([body](char* into, std::size_t size) {
+        return static_cast<std::ptrdiff_t>(g_input_stream_read(body, into, size, nullptr, nullptr));
+    });
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
@@ -132,7 +120,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
     call.path = path ? path : "";
-    call.body = read_body(request);
+    if (auto body = read_body(request))
+        call.body = std::move(*body);
+    else
+        call.body_error = body.error();
     call.window_label = channel.window_label(webkit_uri_scheme_request_get_web_view(request));
 
     int fds[2];

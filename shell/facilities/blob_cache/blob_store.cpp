@@ -6,12 +6,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
 #include "shell/os/files.hpp"
+#include "shell/os/regular_file.hpp"
 #include "shell/os/self.hpp"
 
 namespace shell::facilities {
@@ -55,18 +55,6 @@ std::string header_for(std::string_view version, std::string_view payload) {
     const auto digest = digest_of(payload);
     header.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     return header;
-}
-
-Result<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return make_error("absent", path.string());
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size < 0) return make_error("io", "cannot size " + path.string());
-    in.seekg(0);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size)) return make_error("io", "cannot read " + path.string());
-    return bytes;
 }
 
 // A name no other writer, in this process or another, picks at the same time.
@@ -132,13 +120,16 @@ fs::path BlobStore::entry_path(std::string_view key) const {
 Result<std::optional<std::string>> BlobStore::get(std::string_view key, std::string_view version) const {
     if (!valid_key(key) || !valid_version(version))
         return make_error("bad_arguments", "invalid key or version");
-    const auto path = entry_path(key);
-    auto entry = read_file(path);
+    auto folder = os::is_real_directory(options_.directory);
+    if (!folder) return folder.error();
+    if (!*folder) return std::optional<std::string>{};
+    // Whatever cannot be read as a regular file of at most the bound (a link, a FIFO, a file that
+    // no put could have written) counts as absent, and the next put replaces it.
+    auto entry = os::read_regular_file(entry_path(key), {options_.max_bytes, /*follow_links=*/false,
+                                                         /*touch=*/true});
     if (!entry) return std::optional<std::string>{};
     const auto payload_at = check_blob_entry(*entry, version);
     if (!payload_at) return std::optional<std::string>{};
-    std::error_code ignored;
-    fs::last_write_time(path, fs::file_time_type::clock::now(), ignored);
     entry->erase(0, *payload_at);
     return std::optional<std::string>(std::move(*entry));
 }
@@ -146,35 +137,40 @@ Result<std::optional<std::string>> BlobStore::get(std::string_view key, std::str
 Result<void> BlobStore::put(std::string_view key, std::string_view version, std::string_view bytes) const {
     if (!valid_key(key) || !valid_version(version))
         return make_error("bad_arguments", "invalid key or version");
-    std::error_code ec;
-    fs::create_directories(options_.directory, ec);
-    if (ec) return make_error("io", "cannot create " + options_.directory.string() + ": " + ec.message());
+    const auto header = header_for(version, bytes);
+    // Trimming could never bring such an entry under the bound; making room for it would only
+    // empty the folder.
+    if (header.size() + bytes.size() > options_.max_bytes)
+        return make_error("too_large", "an entry of " + std::to_string(header.size() + bytes.size()) +
+                                           " bytes is larger than the cache's bound of " +
+                                           std::to_string(options_.max_bytes) + " bytes");
+    if (auto made = os::make_private_folder(options_.directory); !made) return made.error();
     const auto temp = temp_path(options_.directory);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        const auto header = header_for(version, bytes);
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            return make_error("io", "cannot write " + temp.string());
-        }
+    const std::string_view parts[] = {header, bytes};
+    if (auto written = os::write_new_private_file(temp, parts); !written) return written.error();
+    if (options_.on_written) options_.on_written();
+    std::error_code ignored;
+    auto lock = os::DirectoryLock::acquire(options_.directory, options_.lock_wait);
+    if (!lock) {
+        fs::remove(temp, ignored);
+        return lock.error();
     }
-    // A reader sees the old file or the new one whole, never a half-written one.
+    // A reader sees the old file or the new one whole, never a half-written one. Under the lock,
+    // so that a clear either comes first, and took the temporary file with it, or after, and
+    // takes the entry.
+    std::error_code ec;
     fs::rename(temp, entry_path(key), ec);
+    if (ec == std::errc::no_such_file_or_directory)
+        return make_error("cleared", "the cache was cleared while " + std::string(key) + " was written");
     if (ec) {
-        std::error_code ignored;
         fs::remove(temp, ignored);
         return make_error("io", "cannot keep " + std::string(key) + ": " + ec.message());
     }
-    trim();
+    trim(entry_path(key));
     return {};
 }
 
-void BlobStore::trim() const {
-    auto lock = os::DirectoryLock::acquire(options_.directory);
-    if (!lock) return;
+void BlobStore::trim(const fs::path& keep) const {
     struct Entry {
         fs::path path;
         std::uint64_t size;
@@ -186,7 +182,8 @@ void BlobStore::trim() const {
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(options_.directory, ec)) {
         std::error_code item_ec;
-        if (!item.is_regular_file(item_ec)) continue;
+        // Links are never followed: their targets are none of the cache's business.
+        if (!fs::is_regular_file(item.symlink_status(item_ec))) continue;
         const auto name = item.path().filename().string();
         const auto used = item.last_write_time(item_ec);
         if (item_ec) continue;
@@ -197,8 +194,8 @@ void BlobStore::trim() const {
         if (item.path().extension() != kEntrySuffix) continue;
         const auto size = item.file_size(item_ec);
         if (item_ec) continue;
-        entries.push_back({item.path(), size, used});
         total += size;
+        if (item.path() != keep) entries.push_back({item.path(), size, used});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
     for (const auto& entry : entries) {
@@ -209,12 +206,15 @@ void BlobStore::trim() const {
 }
 
 Result<void> BlobStore::clear() const {
-    std::error_code ec;
-    if (!fs::exists(options_.directory, ec)) return {};
-    auto lock = os::DirectoryLock::acquire(options_.directory);
+    auto folder = os::is_real_directory(options_.directory);
+    if (!folder) return folder.error();
+    if (!*folder) return {};
+    auto lock = os::DirectoryLock::acquire(options_.directory, options_.lock_wait);
     if (!lock) return lock.error();
+    std::error_code ec;
     for (const auto& item : fs::directory_iterator(options_.directory, ec)) {
-        if (item.path().extension() != kEntrySuffix) continue;
+        const auto name = item.path().filename().string();
+        if (item.path().extension() != kEntrySuffix && !has_prefix(name, kTempPrefix)) continue;
         std::error_code remove_ec;
         fs::remove(item.path(), remove_ec);
         if (remove_ec)

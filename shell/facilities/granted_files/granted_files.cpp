@@ -1,11 +1,11 @@
 #include "granted_files.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <utility>
+
+#include "shell/os/regular_file.hpp"
 
 namespace shell::facilities {
 
@@ -43,7 +43,10 @@ GrantedFile GrantedFiles::grant(const std::filesystem::path& path) {
 
 void GrantedFiles::grant_drop(const std::vector<std::filesystem::path>& paths) {
     std::lock_guard lock(mutex_);
-    std::erase_if(handed_over_, [](const HandedOver& entry) { return entry.dropped; });
+    std::erase_if(handed_over_, [this](const HandedOver& entry) {
+        if (entry.dropped) paths_.erase(entry.file.token);
+        return entry.dropped;
+    });
     for (const auto& path : paths) add(path, true);
 }
 
@@ -63,30 +66,18 @@ std::optional<std::filesystem::path> GrantedFiles::path_of(std::string_view toke
     return it->second;
 }
 
+std::optional<std::filesystem::path> GrantedFiles::redeem(std::string_view token) {
+    std::lock_guard lock(mutex_);
+    auto it = paths_.find(token);
+    if (it == paths_.end()) return std::nullopt;
+    auto path = std::move(it->second);
+    paths_.erase(it);
+    return path;
+}
+
 Result<std::string> read_granted_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return make_error("not_found", "no such file: " + path.string());
-    if (error) return make_error("unreadable", path.string() + ": " + error.message());
-    if (status.type() != std::filesystem::file_type::regular)
-        return make_error("not_a_file", "not a regular file: " + path.string());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return make_error("unreadable", "cannot open " + path.string());
-    // Read to the end rather than trust the size seen before opening: the file may change.
-    std::string bytes;
-    if (auto size = std::filesystem::file_size(path, error); !error)
-        bytes.reserve(std::min(size, std::uintmax_t{max_bytes}));
-    std::array<char, 1 << 16> chunk{};
-    while (in) {
-        in.read(chunk.data(), chunk.size());
-        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > max_bytes)
-            return make_error("too_large",
-                              path.string() + " is larger than " + std::to_string(max_bytes) + " bytes");
-    }
-    if (in.bad()) return make_error("unreadable", "cannot read " + path.string());
-    return bytes;
+    // The user named the file, so a link they named it by is theirs to follow.
+    return os::read_regular_file(path, {max_bytes, /*follow_links=*/true, /*touch=*/false});
 }
 
 }  // namespace shell::facilities

@@ -12,13 +12,14 @@ void pending(GrantedFilesFacility& facility, FacilityCall& call) {
 }
 
 void read(GrantedFilesFacility& facility, FacilityCall& call) {
-    // An unknown token and a file never granted look the same: the page learns nothing else.
-    auto path = facility.files().path_of(call.args.at("token").get<std::string>());
-    if (!path) return answer(call, make_error("not_granted", "no file was granted under this token"));
     auto binary = std::dynamic_pointer_cast<BinaryResponder>(call.responder);
     if (!binary)
         return answer(call,
                       make_error(errc::unsupported, "reading a file needs a channel that carries bytes"));
+    // An unknown token, a revoked one and a file never granted look the same: the page learns
+    // nothing else. Redeeming takes the token at once, so two reads of it cannot both succeed.
+    auto path = facility.files().redeem(call.args.at("token").get<std::string>());
+    if (!path) return answer(call, make_error("not_granted", "no file was granted under this token"));
     auto bytes = read_granted_file(*path, kMaxBinaryCallBytes);
     if (!bytes) return binary->finish(bytes.error());
     binary->finish_bytes(std::move(*bytes));

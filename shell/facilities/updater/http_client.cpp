@@ -121,6 +121,11 @@ Result<HttpResponseInfo> http_get(const HttpRequest& request, const HttpChunkHan
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(std::chrono::milliseconds(request.timeouts.connect).count())) ==
             CURLE_OK;
+    options_ok =
+        options_ok &&
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::chrono::milliseconds(request.timeouts.transfer).count())) ==
+            CURLE_OK;
     options_ok = options_ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
     options_ok =
         options_ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,

@@ -19,6 +19,9 @@ struct HttpTimeouts {
     std::chrono::seconds connect{30};
     // Less than a byte a second for this long ends the transfer, wherever it stalls.
     std::chrono::seconds stall{30};
+    // The whole transfer, connection included: a server that trickles just fast enough never
+    // stalls, and must not keep a transfer alive for as long as it likes.
+    std::chrono::seconds transfer{1800};
 };
 
 struct HttpRequest {

@@ -64,6 +64,24 @@ InstallerLaunch launch_for(InstallerType type, const fs::path& installer, const 
                            request.install_dir.string());
 }
 
+// Removes a new update directory, with everything in it, unless the installation was prepared.
+class DirectoryUnlessKept {
+public:
+    explicit DirectoryUnlessKept(fs::path directory) : directory_(std::move(directory)) {}
+    DirectoryUnlessKept(const DirectoryUnlessKept&) = delete;
+    DirectoryUnlessKept& operator=(const DirectoryUnlessKept&) = delete;
+    ~DirectoryUnlessKept() {
+        if (kept_) return;
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+    void keep() { kept_ = true; }
+
+private:
+    fs::path directory_;
+    bool kept_ = false;
+};
+
 }  // namespace
 
 Result<fs::path> make_update_directory(const fs::path& root, const std::string& product,
@@ -125,6 +143,7 @@ Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload,
     auto directory = make_update_directory(request.temp_root, request.product_name, request.version);
     if (!directory) return directory.error();
 
+    DirectoryUnlessKept written_so_far(*directory);
     InstallPlan plan;
     plan.directory = *directory;
     InstallerType type{};
@@ -138,16 +157,36 @@ Result<InstallPlan> prepare_installation(std::span<const std::uint8_t> payload,
         type = *installer_type_of(zip_entry->name, request.os);
         if (auto extracted =
                 extract_zip_entry(payload, *zip_entry, plan.installer, request.max_extracted_bytes);
-            !extracted) {
-            std::error_code ignored;
-            fs::remove(plan.directory, ignored);
+            !extracted)
             return extracted.error();
-        }
     }
     if (type == InstallerType::Makeself)
         if (auto made = make_executable(plan.installer); !made) return made.error();
     plan.launch = launch_for(type, plan.installer, request);
+    written_so_far.keep();
     return plan;
+}
+
+void remove_leftover_update_directories(const fs::path& root, const std::string& product,
+                                        std::chrono::seconds settle) {
+    const std::string prefix = product + "-";
+    constexpr std::string_view kMarker = "-updater-";
+    constexpr std::size_t kRandom = 6;
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(root, ec)) {
+        const auto name = item.path().filename().string();
+        // "<product>-<version>-updater-XXXXXX", as make_update_directory() names them.
+        if (name.size() < prefix.size() + kMarker.size() + kRandom || !name.starts_with(prefix) ||
+            name.compare(name.size() - kRandom - kMarker.size(), kMarker.size(), kMarker) != 0)
+            continue;
+        auto real = os::is_real_directory(item.path());
+        if (!real || !*real) continue;
+        std::error_code item_ec;
+        const auto changed = fs::last_write_time(item.path(), item_ec);
+        if (item_ec || now - changed < settle) continue;
+        fs::remove_all(item.path(), item_ec);
+    }
 }
 
 }  // namespace shell::facilities::updater

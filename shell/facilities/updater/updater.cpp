@@ -47,7 +47,8 @@ std::string Updater::user_agent() const {
 }
 
 HttpTimeouts Updater::timeouts() const {
-    return {config_.settings.limits.connect_timeout, config_.settings.limits.stall_timeout};
+    const auto& limits = config_.settings.limits;
+    return {limits.connect_timeout, limits.stall_timeout, limits.transfer_timeout};
 }
 
 std::vector<std::string> Updater::platform_keys() const {
@@ -55,6 +56,10 @@ std::vector<std::string> Updater::platform_keys() const {
 }
 
 Result<std::optional<AvailableUpdate>> Updater::check() const {
+    // An earlier run's installer ran after that run had ended, so the folder it was written into
+    // could only go now. Ten minutes leave an installer that is still unpacking itself alone.
+    remove_leftover_update_directories(environment_.temp_root, config_.product_name,
+                                       std::chrono::minutes(10));
     const auto& limits = config_.settings.limits;
     return check_for_update({config_.settings.endpoints,
                              {user_agent(), limits.manifest_bytes, timeouts()},

@@ -59,6 +59,7 @@ public:
     std::string user_agent() const;
     std::vector<std::string> platform_keys() const;
 
+    // Also removes what the installers of earlier runs were written into (install_plan.hpp).
     Result<std::optional<AvailableUpdate>> check() const;
     // The download with its signature checked, and the signature's trusted comment checked to name
     // the manifest's version and file; nothing of it is kept when a check fails.

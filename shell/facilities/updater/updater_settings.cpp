@@ -24,6 +24,7 @@ Result<UpdateLimits> parse_limits(const nlohmann::json& object) {
         {"extractedBytes", &limits.extracted_bytes, nullptr},
         {"connectTimeoutSeconds", nullptr, &limits.connect_timeout},
         {"stallTimeoutSeconds", nullptr, &limits.stall_timeout},
+        {"transferTimeoutSeconds", nullptr, &limits.transfer_timeout},
     };
     for (const auto& [key, value] : object.items()) {
         const auto field =

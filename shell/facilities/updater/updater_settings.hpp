@@ -21,6 +21,9 @@ struct UpdateLimits {
     std::chrono::seconds connect_timeout{30};
     // No byte arriving for this long ends the transfer.
     std::chrono::seconds stall_timeout{30};
+    // A transfer, from its first connection to its last byte, ends after this long whatever its
+    // pace: 512 MiB in half an hour is under 300 KiB a second.
+    std::chrono::seconds transfer_timeout{1800};
 };
 
 struct UpdaterSettings {
@@ -32,7 +35,7 @@ struct UpdaterSettings {
 
 // Endpoints must be HTTPS: there is no switch for plain HTTP. The optional "limits" object takes
 // positive integers: manifestBytes, downloadBytes, extractedBytes, connectTimeoutSeconds,
-// stallTimeoutSeconds.
+// stallTimeoutSeconds, transferTimeoutSeconds.
 Result<UpdaterSettings> parse_updater_settings(const nlohmann::json& section);
 
 }  // namespace shell::facilities

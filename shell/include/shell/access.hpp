@@ -17,7 +17,7 @@ namespace shell {
 
 struct Grant {
     bool local = true;                  // local grants match pages of the asset origin only
-    std::string remote_url_pattern;     // for remote grants: a glob over the caller's URL
+    std::string remote_url_pattern;     // for remote grants: a glob over the caller's origin + "/"
     std::vector<std::string> windows;   // glob patterns over window labels
     std::vector<std::string> webviews;  // glob patterns over web-view labels; empty: any
     std::optional<std::size_t> command_scope;

@@ -4,6 +4,7 @@
 // bytes (little-endian), the arguments, then the bytes to the end. A JSON body never starts with
 // a NUL, so the two kinds of body cannot be mistaken for each other.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,21 @@ namespace shell {
 inline constexpr std::string_view kBinaryCallMarker{"\0BIN", 4};
 // Bodies of binary calls may be this large; JSON calls stay far below it.
 inline constexpr std::size_t kMaxBinaryCallBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxJsonCallBytes = std::size_t{16} << 20;
+
+struct CallBodyLimits {
+    std::size_t json = kMaxJsonCallBytes;
+    std::size_t binary = kMaxBinaryCallBytes;
+};
+
+// Fills up to `size` bytes of `into` with the body's next bytes: how many, 0 at its end,
+// negative when it cannot be read.
+using BodyReader = std::function<std::ptrdiff_t(char* into, std::size_t size)>;
+
+// Reads a call's body to its end. A body past the limit of its kind is refused ("too_large") as
+// soon as it passes it, and one that cannot be read to its end fails ("bad_request"): a binary
+// call cut short would still split, and carry cut bytes on as if they were whole.
+Result<std::string> read_call_body(const BodyReader& read, CallBodyLimits limits = {});
 
 inline bool is_binary_call(std::string_view body) {
     return body.substr(0, kBinaryCallMarker.size()) == kBinaryCallMarker;

@@ -19,7 +19,9 @@ class AppHandle;
 struct CallerInfo {
     std::string origin;        // "app://localhost", "http://127.0.0.1:47821", ...
     std::string window_label;  // "main"
-    std::string url;           // the calling document's address
+    // The calling document's address as its request said (the Referer): the page can change it,
+    // so it is for logs and messages, never for deciding what a caller may do.
+    std::string url;
     std::string webview_label;
 };
 

@@ -14,7 +14,8 @@
 #   --quiet        no questions and no output; the log keeps everything
 #   --relaunch     start the installed application afterwards, with the arguments after --args
 #   --update       started by the application's updater: DIR must hold an earlier installation
-#                  of this application, and its running copies are given time to end first
+#                  of this application, and its running copies are given time to end first;
+#                  the updater's folder this archive was started from is removed afterwards
 #   --install-dir  where to install (default: ~/.local/opt/<executable name>)
 #   --uninstall    remove the installation in DIR with its menu entry, icons and file types
 #                  (what DIR/uninstall.sh does)
@@ -197,6 +198,18 @@ quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 printf 'id=%s\nversion=%s\n' "$APP_ID" "$APP_VERSION" >"$marker.new" && mv -f "$marker.new" "$marker" ||
   fail 4 "cannot write $marker"
 say "$APP_NAME $APP_VERSION installed"
+
+# The updater wrote this archive into a folder of its own, "<name>-<version>-updater-XXXXXX" in
+# the temporary folder, and ended before it could remove it; the archive has unpacked itself, so
+# nothing needs the folder now. The unpacking tool names the archive's folder ARCHIVE_DIR.
+if [ "$update" = 1 ] && [ -n "${ARCHIVE_DIR:-}" ]; then
+  case "$(basename "$ARCHIVE_DIR")" in
+    "$APP_NAME"-*-updater-??????)
+      if [ -d "$ARCHIVE_DIR" ] && [ ! -L "$ARCHIVE_DIR" ]; then
+        rm -rf "$ARCHIVE_DIR" || say "cannot remove $ARCHIVE_DIR"
+      fi ;;
+  esac
+fi
 
 if [ "$relaunch" = 1 ]; then
   say "starting $install_dir/$APP_EXEC"

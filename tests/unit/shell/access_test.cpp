@@ -69,17 +69,36 @@ TEST(AccessCheck, ScopesTravelWithTheAllowedCall) {
     EXPECT_EQ(check.command_scope, nullptr);
 }
 
-TEST(AccessCheck, RemoteGrantsMatchTheirUrlPatternOnly) {
+// A remote grant is matched on the origin the web engine sets, never on the document's address
+// (the Referer), which the page can change at will.
+TEST(AccessCheck, RemoteGrantsMatchTheCallersOriginNotItsAddress) {
     shell::AccessTable table;
     table.allowed["updater:check"] = {
         shell::Grant{false, "https://*.example.org/*", {"main"}, {}, std::nullopt}};
-    auto call = [&](const char* origin, const char* url) {
-        return shell::check_access(table, "updater", "check", {origin, "main", url, ""}, kAssetOrigin)
-            .allowed;
+    table.allowed["updater:download"] = {shell::Grant{false, "*", {"main"}, {}, std::nullopt}};
+    table.allowed["updater:install"] = {
+        shell::Grant{false, "https://a.example.org/tools/*", {"main"}, {}, std::nullopt}};
+    const struct {
+        const char* command;
+        const char* origin;
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"check", "https://a.example.org", "https://a.example.org/page", true},
+        {"check", "https://a.example.org", "", true},  // a page that sends no Referer
+        {"check", "https://a.example.org", "https://elsewhere.invalid/", true},
+        {"check", "https://a.example.com", "https://a.example.org/page", false},  // a forged address
+        {"check", "https://a.example.org.evil.invalid", "https://a.example.org/", false},
+        {"check", "app://localhost", "app://localhost/index.html", false},  // a remote grant is not local
+        {"download", "null", "https://a.example.org/page", false},          // an opaque origin is nobody's
+        {"download", "https://b.example.org", "", true},
+        {"install", "https://a.example.org", "https://a.example.org/tools/x", false},  // paths cannot be told
     };
-    EXPECT_TRUE(call("https://a.example.org", "https://a.example.org/page"));
-    EXPECT_FALSE(call("https://a.example.com", "https://a.example.com/page"));
-    EXPECT_FALSE(call("app://localhost", "app://localhost/index.html"));  // a remote grant is not local
+    for (const auto& c : cases) {
+        const shell::CallerInfo caller{c.origin, "main", c.url, ""};
+        EXPECT_EQ(shell::check_access(table, "updater", c.command, caller, kAssetOrigin).allowed, c.allowed)
+            << c.command << " from " << c.origin << " at " << c.url;
+    }
 }
 
 // The table travels from the build step to the executable in its JSON form, so every kind of

@@ -11,8 +11,19 @@ using shell::platform::BridgeRequest;
 
 BridgeRequest post(std::string path, std::string body = "",
                    std::optional<std::string> origin = "app://localhost", std::string window = "main") {
-    return BridgeRequest{"POST",          std::move(origin), "app://localhost/index.html",
-                         std::move(path), std::move(body),   std::move(window)};
+    BridgeRequest request;
+    request.method = "POST";
+    request.origin = std::move(origin);
+    request.referrer = "app://localhost/index.html";
+    request.path = std::move(path);
+    request.body = std::move(body);
+    request.window_label = std::move(window);
+    return request;
+}
+
+BridgeRequest with_body_error(BridgeRequest request, const char* code) {
+    request.body_error = shell::make_error(code, "the body was not taken whole");
+    return request;
 }
 
 BridgeRequest with_method(std::string method, BridgeRequest request) {
@@ -53,6 +64,8 @@ TEST(BridgeRouter, RefusesEachCallThatFailsACheckWithoutRunningIt) {
         {"broken JSON", post("/ping", "{\"a\":"), "bad_arguments"},
         {"argument of the wrong shape", post("/probe/echo", R"({"text":1})"), "bad_arguments"},
         {"own command by a facility path", post("/app/ping"), "command_not_found"},
+        {"body past its limit", with_body_error(post("/probe/echo", "{}"), "too_large"), "too_large"},
+        {"body broken off", with_body_error(post("/ping", "{}"), "bad_request"), "bad_request"},
     };
     shell_test::BridgeHarness harness;
     for (const auto& c : cases) {

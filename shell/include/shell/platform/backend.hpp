@@ -28,8 +28,9 @@ struct AssetResponse {
 // large asset never holds the main loop: it must be safe to call that way.
 using AssetHandler = std::function<AssetResponse(std::string_view path)>;
 
-// One call that arrived on the bridge channel. Origin and referrer are what the web engine
-// attached to the request; a page cannot set them.
+// One call that arrived on the bridge channel. The origin is what the web engine attached to the
+// request, which a page cannot set; the referrer follows the document's address, which a page can
+// change (history.pushState), or leave out (its referrer policy).
 struct BridgeRequest {
     std::string method;
     std::optional<std::string> origin;
@@ -37,6 +38,8 @@ struct BridgeRequest {
     std::string path;  // "/kill_sidecar", "/updater/check", ...
     std::string body;
     std::string window_label;
+    // Set when the body could not be taken whole (read_call_body()): the call is refused with it.
+    std::optional<Error> body_error;
 };
 
 using BridgeHandler = std::function<void(BridgeRequest request, std::shared_ptr<Responder> responder)>;

@@ -16,6 +16,7 @@
 #include "shell/os/files.hpp"
 #include "shell/os/open.hpp"
 #include "shell/os/platform.hpp"
+#include "shell/os/regular_file.hpp"
 #include "shell/os/self.hpp"
 #include "shell/os/thread.hpp"
 
@@ -269,6 +270,120 @@ TEST(OsFiles, TheDirectoryLockExcludesOtherProcesses) {
     long total = 0;
     std::ifstream(folder.path / "counter") >> total;
     EXPECT_EQ(total, 2 * kRounds);
+}
+
+// A link to `target` at `link`, where the system lets this process make one (Wine, or Windows
+// without the privilege, may not).
+bool make_link(const fs::path& target, const fs::path& link) {
+    std::error_code ec;
+    if (fs::is_directory(target))
+        fs::create_directory_symlink(target, link, ec);
+    else
+        fs::create_symlink(target, link, ec);
+    return !ec;
+}
+
+TEST(OsFiles, RegularFilesAreReadWholeThroughOneHandle) {
+    TempFolder folder;
+    const auto file = folder.path / "modelo.ifc";
+    std::ofstream(file, std::ios::binary) << std::string(70000, 'x');
+    fs::create_directory(folder.path / "carpeta");
+    const bool linked = make_link(file, folder.path / "enlace.ifc");
+    const struct {
+        const char* what;
+        fs::path path;
+        RegularFileRead options;
+        const char* code;  // nullptr: read whole
+    } cases[] = {
+        {"a file", file, {70000, true, false}, nullptr},
+        {"one byte over the bound", file, {69999, true, false}, "too_large"},
+        {"nothing there", folder.path / "no-existe.ifc", {70000, true, false}, "not_found"},
+        {"below a file", file / "x", {70000, true, false}, "not_found"},
+        {"a folder", folder.path / "carpeta", {70000, true, false}, "not_a_file"},
+        {"a link, followed", folder.path / "enlace.ifc", {70000, true, false}, nullptr},
+        {"a link, not followed", folder.path / "enlace.ifc", {70000, false, false}, "not_a_file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.path.filename() == "enlace.ifc" && !linked) continue;
+        auto read = read_regular_file(c.path, c.options);
+        if (!c.code) {
+            ASSERT_TRUE(read) << read.error().message;
+            EXPECT_EQ(*read, std::string(70000, 'x'));
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().code, c.code) << read.error().message;
+        }
+    }
+    // A read can count as a use of the file.
+    const auto old = fs::file_time_type::clock::now() - 1h;
+    fs::last_write_time(file, old);
+    ASSERT_TRUE(read_regular_file(file, {70000, false, true}));
+    EXPECT_GT(fs::last_write_time(file), old + 30min);
+}
+
+TEST(OsFiles, NewPrivateFilesAreWrittenWholeAndNeverOverAnything) {
+    TempFolder folder;
+    const auto file = folder.path / "entrada";
+    const std::string_view parts[] = {"cabecera|", std::string_view("\0datos", 6)};
+    ASSERT_TRUE(write_new_private_file(file, parts));
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("cabecera|\0datos", 15));
+    if constexpr (!kWindows) {
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    auto again = write_new_private_file(file, parts);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, "exists");
+    // A link where the file should go is not written through.
+    const auto target = folder.path / "ajeno";
+    std::ofstream(target) << "ajeno";
+    if (make_link(target, folder.path / "enlace")) {
+        auto through = write_new_private_file(folder.path / "enlace", parts);
+        ASSERT_FALSE(through);
+        EXPECT_EQ(through.error().code, "exists");
+        std::ifstream kept(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "ajeno");
+    }
+}
+
+TEST(OsFiles, PrivateFoldersAreMadeOrTakenBackButNeverThroughALink) {
+    TempFolder folder;
+    const auto made = folder.path / "cache" / "models";
+    EXPECT_EQ(is_real_directory(made).value(), false);
+    ASSERT_TRUE(make_private_folder(made));
+    EXPECT_EQ(is_real_directory(made).value(), true);
+    ASSERT_TRUE(make_private_folder(made)) << "an existing folder of ours is fine";
+    if constexpr (!kWindows) {
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all);
+        fs::permissions(made, fs::perms::all);
+        ASSERT_TRUE(make_private_folder(made));
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all);
+    }
+    std::ofstream(folder.path / "archivo") << "x";
+    std::vector<fs::path> unsafe{folder.path / "archivo"};
+    if (make_link(made, folder.path / "enlace")) unsafe.push_back(folder.path / "enlace");
+    for (const auto& path : unsafe) {
+        SCOPED_TRACE(path.filename().string());
+        const auto checked = is_real_directory(path);
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error().code, "unsafe_folder");
+        const auto taken = make_private_folder(path);
+        ASSERT_FALSE(taken);
+        EXPECT_EQ(taken.error().code, "unsafe_folder");
+    }
+}
+
+TEST(OsFiles, AWaitForTheLockEndsWhenItsTimeIsUp) {
+    TempFolder folder;
+    {
+        auto held = DirectoryLock::acquire(folder.path);
+        ASSERT_TRUE(held);
+        auto waited = DirectoryLock::acquire(folder.path, 100ms);
+        ASSERT_FALSE(waited);
+        EXPECT_EQ(waited.error().code, "busy");
+    }
+    EXPECT_TRUE(DirectoryLock::acquire(folder.path, 100ms)) << "a free lock is taken at once";
 }
 
 }  // namespace

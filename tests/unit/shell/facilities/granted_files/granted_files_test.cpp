@@ -2,11 +2,16 @@
 // the table gave out reads anything, and the bytes arrive as they are.
 #include "granted_files/granted_files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "../../temp_dir.hpp"
 #include "granted_files/granted_files_facility.hpp"
@@ -154,6 +159,68 @@ TEST(GrantedFilesFacility, RefusesWhatWasNotGrantedAndReportsUnreadableFiles) {
     auto json_only = call(facility, "read", {{"token", granted}}, std::make_shared<JsonResponder>());
     ASSERT_FALSE(*json_only.result);
     EXPECT_EQ(json_only.result->error().code, "unsupported");
+}
+
+// A token reads its file once: the read that hands the bytes over revokes it, so a token left in
+// a page, or leaked from it, reads nothing later. A failed read uses the token up as well.
+TEST(GrantedFilesFacility, ATokenIsRevokedWhenItsFileIsHandedOver) {
+    shell::testing::TempDir dir;
+    auto files = std::make_shared<GrantedFiles>();
+    const auto named = files->grant(dir.write("modelo.ifc", "ISO-10303-21;")).token;
+    const auto missing = files->grant(dir.path() / "no-existe.ifc").token;
+    shell::facilities::GrantedFilesFacility facility(files);
+
+    auto first = call(facility, "read", {{"token", named}});
+    ASSERT_TRUE(first.bytes) << first.result->error().message;
+    EXPECT_EQ(*first.bytes, "ISO-10303-21;");
+    auto failed = call(facility, "read", {{"token", missing}});
+    ASSERT_TRUE(failed.result && !*failed.result);
+    EXPECT_EQ(failed.result->error().code, "not_found");
+    for (const auto& token : {named, missing}) {
+        auto again = call(facility, "read", {{"token", token}});
+        ASSERT_TRUE(again.result && !*again.result) << "a revoked token read its file";
+        EXPECT_EQ(again.result->error().code, "not_granted");
+        EXPECT_FALSE(files->path_of(token));
+    }
+}
+
+// The kind of file is checked on the handle that is read. The granted name is flipped, as fast as
+// the system allows, between a regular file and a FIFO: every read gets the file or a refusal at
+// once, and none opens the FIFO after a check saw the file and then waits for a writer.
+TEST(GrantedFiles, AFileSwappedForAFifoNeverHoldsTheReader) {
+    namespace fs = std::filesystem;
+    shell::testing::TempDir dir;
+    const auto file = dir.write("real.ifc", "ISO-10303-21;");
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto granted = dir.path() / "granted.ifc";
+    fs::create_symlink(file, granted);
+
+    std::atomic<bool> reading{true};
+    std::thread flipper([&] {
+        const auto next = dir.path() / "next";
+        for (bool to_fifo = true; reading; to_fifo = !to_fifo) {
+            std::error_code ignored;
+            fs::create_symlink(to_fifo ? fifo : file, next, ignored);
+            fs::rename(next, granted, ignored);  // replaces the name at once
+        }
+    });
+    auto reads = std::async(std::launch::async, [&] {
+        int unexpected = 0;
+        for (int i = 0; i < 3000; ++i) {
+            auto bytes = shell::facilities::read_granted_file(granted, 1 << 20);
+            if (bytes ? *bytes != "ISO-10303-21;" : bytes.error().code != "not_a_file") ++unexpected;
+        }
+        return unexpected;
+    });
+    const bool finished = reads.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    reading = false;
+    flipper.join();
+    // Let a stuck reader go before judging, or the test would hang instead of failing.
+    while (reads.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(finished) << "a read waited for a writer on the FIFO";
+    EXPECT_EQ(reads.get(), 0);
 }
 
 TEST(GrantedFiles, ReadStopsAtItsBound) {

@@ -411,6 +411,34 @@ TEST(TransferLimits, EndOversizedAndStalledTransfersWithAFailure) {
     EXPECT_EQ(within->size(), kLimit + 1);
 }
 
+// A server that sends a byte a second never stalls; the deadline on the whole transfer ends it all
+// the same, long before the trickle would have ended by itself.
+TEST(TransferLimits, ADeadlineEndsATransferThatTricklesOn) {
+    constexpr int kTrickleSeconds = 30;
+    const HttpTimeouts deadline{std::chrono::seconds(5), std::chrono::seconds(30), std::chrono::seconds(2)};
+    HttpsServer server;
+    server.routes().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(kTrickleSeconds, "application/json",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+                                     return sink.write(" ", 1);
+                                 });
+    });
+    server.start();
+    const auto within_deadline = [](const Error& error) {
+        return error.message.find("timed out") != std::string::npos;
+    };
+    const auto checked = fetch_manifest(server.url("/trickle"), {kUserAgent, 1000, deadline});
+    ASSERT_FALSE(checked) << "the whole trickle was taken";
+    EXPECT_EQ(checked.error().code, "check_failed");
+    EXPECT_TRUE(within_deadline(checked.error())) << checked.error().message;
+    const auto downloaded =
+        download_release({server.url("/trickle"), kUserAgent, 1000, deadline}, [](const DownloadEvent&) {});
+    ASSERT_FALSE(downloaded) << "the whole trickle was taken";
+    EXPECT_EQ(downloaded.error().code, "download_failed");
+    EXPECT_TRUE(within_deadline(downloaded.error())) << downloaded.error().message;
+}
+
 // The whole native flow through the commands: check, download with events, signature,
 // installer written and really started, process end requested.
 class UpdateFlow : public ::testing::Test {
@@ -532,6 +560,27 @@ TEST_F(UpdateFlow, InstallsASignedReleaseAndEndsTheProcess) {
     const auto again = download_and_install_command(*updater, {{"rid", checked->at("rid")}}, sink_);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().code, "unknown_update");
+}
+
+// The installer outlives the run that wrote it, so its folder goes at the check of a later run,
+// once it has settled.
+TEST_F(UpdateFlow, ALaterRunRemovesTheFolderTheInstallerWasWrittenInto) {
+    publish("0.6.0", sign_release("0.6.0"));
+    starter_->spawn = false;
+    auto first_run = make_updater(key_);
+    ASSERT_TRUE(download_and_install_command(*first_run, found_update(*first_run), sink_));
+    ASSERT_EQ(starter_->launches.size(), 1u);
+    const auto folder = std::filesystem::path(starter_->launches[0].program).parent_path();
+    ASSERT_EQ(folder.parent_path(), temp_.path());
+
+    // Straight after, the installer may still be unpacking itself.
+    ASSERT_TRUE(check_command(*make_updater(key_), json::object()));
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    std::filesystem::last_write_time(folder,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(check_command(*make_updater(key_), json::object()));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(update_directories(), 0u);
 }
 
 TEST_F(UpdateFlow, WritesAndRunsNothingWhenTheSignatureFails) {

@@ -2,6 +2,8 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -299,6 +301,74 @@ TEST_F(PrepareInstallation, StopsAnInstallerThatExpandsPastTheLimit) {
     const auto plan = prepare_installation(bytes_of(make_zip({{"setup.exe", "MZ" + bomb}}, true)), limited);
     ASSERT_TRUE(plan) << plan.error().message;
     EXPECT_EQ(fs::file_size(plan->installer), bomb.size() + 2);
+}
+
+// A write that fails half-way (here the file-size limit of a child process) leaves no folder
+// behind, whichever kind of installer was being written.
+TEST_F(PrepareInstallation, AFailedWriteRemovesTheWholeUpdateFolder) {
+    const std::string big(64 * 1024, 'x');
+    const struct {
+        const char* what;
+        std::string payload;
+        OsFamily os;
+    } cases[] = {
+        {"setup program", "MZ" + big, OsFamily::Windows},
+        {"archive", make_zip({{"setup.exe", "MZ" + big}}, false), OsFamily::Windows},
+        {"self-extracting archive", shared_makeself_installer(), OsFamily::Linux},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = request(c.os);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{8 * 1024, 8 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(100);
+            const auto plan = prepare_installation(bytes_of(c.payload), r);
+            ::_exit(!plan && plan.error().code == "write_failed" ? 0 : 101);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail as write_failed";
+        EXPECT_EQ(update_directories(), std::vector<fs::path>{});
+    }
+}
+
+// What earlier runs' installers were written into goes once it has settled; nothing else does.
+TEST_F(PrepareInstallation, LeftoverUpdateFoldersAreRemovedOnceSettled) {
+    TempDir outside;
+    const auto kept_file = outside.write("propio.txt", "del usuario");
+    const auto old = std::chrono::hours(1);
+    const struct {
+        const char* name;
+        bool link;
+        std::chrono::hours age;
+        bool removed;
+    } cases[] = {
+        {"Tarvela Desktop-0.5.9-updater-a1B2c3", false, old, true},
+        {"Tarvela Desktop-0.6.0-rc.1-updater-zzzzzz", false, old, true},
+        {"Tarvela Desktop-0.6.0-updater-q9w8e7", false, std::chrono::hours(0), false},
+        {"Tarvela Desktop-0.5.9-updater-l1nk00", true, old, false},
+        {"Otra App-0.5.9-updater-a1B2c3", false, old, false},
+        {"Tarvela Desktop-0.5.9-updater-toolong", false, old, false},
+        {"Tarvela Desktop-notas", false, old, false},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& c : cases) {
+        const auto path = temp_.path() / c.name;
+        if (c.link) {
+            fs::create_directory_symlink(outside.path(), path);
+            continue;
+        }
+        temp_.write(fs::path(c.name) / "Tarvela Desktop-0.5.9-installer.run", "#!/bin/sh\n");
+        fs::last_write_time(path, now - c.age);
+    }
+    remove_leftover_update_directories(temp_.path(), "Tarvela Desktop", std::chrono::minutes(10));
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(temp_.path() / c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(kept_file)) << "a link's target was emptied";
 }
 
 TEST_F(PrepareInstallation, FailsWhenTheTemporaryFolderIsMissing) {
