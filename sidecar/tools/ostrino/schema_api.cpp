@@ -9,6 +9,7 @@
 #include "ids/restriction.hpp"
 #include "ifc/schema.hpp"
 #include "ifc/units.hpp"
+#include "tools/ostrino/ids_versions.hpp"
 
 namespace ifc_sidecar::ostrino {
 
@@ -79,8 +80,7 @@ json describe(const ifc::Schema& schema, const std::string& version) {
     return {{"version", version},
             {"schema", schema.name()},
             {"classes", std::move(classes)},
-            {"dataTypes", std::move(data_types)},
-            {"propertySets", json::array()}};
+            {"dataTypes", std::move(data_types)}};
 }
 
 void answer(httplib::Response& res, int status, const json& body) {
@@ -91,15 +91,9 @@ void answer(httplib::Response& res, int status, const json& body) {
 
 void schema_route(const httplib::Request& req, httplib::Response& res) {
     const std::string version = ifc::to_upper(req.get_param_value("version"));
-    static const std::string kVersions[] = {"IFC2X3", "IFC4", "IFC4X3_ADD2"};
-    const ifc::Schema* schema = nullptr;
-    if (std::find(std::begin(kVersions), std::end(kVersions), version) != std::end(kVersions))
-        schema = ifc::Schema::find(version);
-    if (!schema) {
+    if (!ids_version_schema(version)) {
         std::fprintf(stderr, "ostrino: no schema for IFC version '%s'\n", version.c_str());
-        return answer(res, 400,
-                      {{"error", "La versión de IFC «" + version +
-                                     "» no es una de las de IDS 1.0 (IFC2X3, IFC4, IFC4X3_ADD2)."}});
+        return answer(res, 400, {{"error", unknown_version_text(version)}});
     }
     res.set_header("Cache-Control", "max-age=3600");
     static const json kDescriptions[] = {describe(*ifc::Schema::find("IFC2X3"), "IFC2X3"),

@@ -6,7 +6,7 @@
 //        and the unit kind of a measure); 400 for a version the engine does not know
 //   POST <base>api/pattern  {"pattern", "samples": [text...]} → {"valid", "matches": [bool...]},
 //        compiled by the same XML Schema regular expression engine the checker uses
-// The engine holds no table of standard property sets, so the answer names none.
+// The standard property sets have routes of their own (property_set_api.hpp).
 #include <string>
 
 #include "server/httplib_fwd.hpp"

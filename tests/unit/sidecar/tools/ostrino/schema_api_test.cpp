@@ -81,7 +81,6 @@ TEST(OstrinoSchemaApi, OffersTheClassesAndDataTypesOfEachIdsVersion) {
         EXPECT_EQ((*entry)["value"], t.value) << t.name;
         EXPECT_EQ((*entry)["unit"], t.unit) << t.name;
     }
-    EXPECT_EQ(schemas["IFC4"]["propertySets"], json::array());
 
     for (const char* version : {"IFC5", "IFC4X3", ""}) {
         auto refused = client.Get(std::string("/ostrino/api/schema?version=") + version);
