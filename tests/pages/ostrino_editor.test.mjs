@@ -206,6 +206,53 @@ test("shows the schema's verdict as the user types: unknown class, unfit value, 
   assert.deepEqual(await problemsSettled(), []);
 });
 
+// The options a text field's list offers: [value, label] pairs.
+async function offered(selector) {
+  return page.$eval(selector, (input) => Array.from(input.list?.options ?? [], (o) => [o.value, o.label]));
+}
+
+test("offers the standard property sets of the chosen class, their properties and data types", async () => {
+  await page.fill("#ost-info-title", "t");
+  await page.click("#ost-add-spec");
+  await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
+  await addFacet("ost-s0-req", "property");
+  const sets = "#ost-s0-req-f0-propertySet-simple";
+  await page.waitForFunction((id) => document.querySelector(id).list?.id?.startsWith("ost-psets-IFC4-"), sets);
+  const setNames = (await offered(sets)).map(([value]) => value);
+  // Its own set, its quantities, and a set named for every element.
+  for (const name of ["Pset_WallCommon", "Qto_WallBaseQuantities", "Pset_ManufacturerTypeInformation"])
+    assert.ok(setNames.includes(name), `${name} in ${setNames.length} sets`);
+  assert.ok(!setNames.includes("Pset_SlabCommon"));
+
+  await page.fill(sets, "Pset_WallCommon");
+  const properties = "#ost-s0-req-f0-baseName-simple";
+  await page.waitForFunction((id) => document.querySelector(id).list?.options.length > 0, properties);
+  const byName = new Map(await offered(properties));
+  assert.equal(byName.get("FireRating"), "IFCLABEL");
+  assert.equal(byName.get("ThermalTransmittance"), "IFCTHERMALTRANSMITTANCEMEASURE");
+  await page.fill(properties, "FireRating");
+  await page.waitForFunction(() => document.getElementById("ost-s0-req-f0-dataType").value === "IFCLABEL");
+  assert.match(await page.textContent("#ost-s0-req-f0-baseName-hint"), /IFCLABEL · .*fire safety classification/);
+
+  // An enumerated property offers its values.
+  await page.fill(properties, "Status");
+  await page.selectOption("#ost-s0-req-f0-value-kind", "simple");
+  await page.waitForFunction(() => document.getElementById("ost-s0-req-f0-value-simple").list?.options.length > 0);
+  assert.deepEqual(
+    (await offered("#ost-s0-req-f0-value-simple")).map(([value]) => value),
+    ["NEW", "EXISTING", "DEMOLISH", "TEMPORARY", "OTHER", "NOTKNOWN", "UNSET"],
+  );
+  // The data type the user gave stays: the standard's is offered, never forced.
+  assert.equal(await page.inputValue("#ost-s0-req-f0-dataType"), "IFCLABEL");
+
+  // Another version offers its own sets: IFC2X3 has no quantity sets.
+  await page.uncheck("#ost-s0-v-IFC4");
+  await page.check("#ost-s0-v-IFC2X3");
+  await page.waitForFunction((id) => document.querySelector(id).list?.id?.startsWith("ost-psets-IFC2X3-"), sets);
+  const older = (await offered(sets)).map(([value]) => value);
+  assert.ok(older.includes("Pset_WallCommon") && !older.some((name) => name.startsWith("Qto_")), older.join());
+});
+
 // Holds back the page's requests to `url` that `gateOf(body)` names, each until released; the
 // others go through. A gate's `arrived` resolves when its request has reached the hold.
 async function holdRequests(url, gateOf) {

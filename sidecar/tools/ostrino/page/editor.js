@@ -99,6 +99,8 @@
   let fileName = "especificacion.ids";
   let dirty = false;
   const schemas = new Map(); // version → schema answer, or a promise while it loads
+  const standard = new Map(); // engine route → its answer (null when refused), or a promise while it loads
+  const awaitingType = new WeakSet(); // property facets whose standard data type the user is choosing
   const patternVerdicts = new Map(); // pattern → {valid, error}
   let serverProblems = [];
   let checkTimer = 0;
@@ -274,6 +276,127 @@
 
   function firstVersion(spec) {
     return spec.ifcVersions[0] || "IFC4";
+  }
+
+  // ---- the standard property sets of each version, from the engine ----
+  // The answer of the route, or undefined while it loads; a refusal (an unknown class, a set that
+  // is not standard) is remembered as null.
+  function standardAnswer(route) {
+    const known = standard.get(route);
+    if (known instanceof Promise) return undefined;
+    if (known !== undefined) return known;
+    standard.set(
+      route,
+      fetch(`api/${route}`)
+        .then((r) => (r.ok ? r.json() : null))
+        .catch(() => null)
+        .then((answer) => {
+          standard.set(route, answer);
+          offerStandard();
+        }),
+    );
+    return undefined;
+  }
+
+  function setsFor(version, className) {
+    if (!className) return undefined;
+    const query = `version=${encodeURIComponent(version)}&class=${encodeURIComponent(className)}`;
+    return standardAnswer(`property-sets?${query}`)?.propertySets;
+  }
+
+  function standardSet(version, name) {
+    if (!name) return undefined;
+    return standardAnswer(`property-set?version=${encodeURIComponent(version)}&name=${encodeURIComponent(name)}`);
+  }
+
+  // The class a specification applies to, when its applicability names one.
+  function applicableClass(spec) {
+    const entity = spec.applicability.find((f) => f.facet === "entity");
+    return entity?.name && "simpleValue" in entity.name ? entity.name.simpleValue : "";
+  }
+
+  function datalist(id, entries) {
+    if (!$(id)) {
+      const list = el("datalist", { id });
+      for (const [value, label] of entries) list.append(el("option", { value, label }));
+      $("ost-datalists").append(list);
+    }
+    return id;
+  }
+
+  function pointList(input, list) {
+    if (!input) return;
+    if (list) input.setAttribute("list", list);
+    else input.removeAttribute("list");
+  }
+
+  // Points the fields of each property facet at what the standard offers for its specification's
+  // class and version: the sets that apply, the chosen set's properties (with their data types),
+  // the chosen property's enumeration values, and its definition as a hint. Drawn in place, so
+  // that the focus stays where the user is.
+  function offerStandard() {
+    doc.specifications.forEach((spec, s) => {
+      const version = firstVersion(spec);
+      const className = applicableClass(spec);
+      for (const key of ["applicability", "requirements"])
+        spec[key].forEach((facet, f) => {
+          if (facet.facet !== "property") return;
+          const id = `ost-s${s}-${key === "applicability" ? "app" : "req"}-f${f}`;
+          const sets = setsFor(version, className);
+          pointList(
+            $(`${id}-propertySet-simple`),
+            sets
+              ? datalist(
+                  `ost-psets-${version}-${className}`,
+                  sets.map((x) => [
+                    x.name,
+                    x.kind === "quantity" ? "Conjunto de cantidades" : "Conjunto de propiedades",
+                  ]),
+                )
+              : "ost-psets",
+          );
+          const setName = facet.propertySet && "simpleValue" in facet.propertySet ? facet.propertySet.simpleValue : "";
+          const set = standardSet(version, setName);
+          pointList(
+            $(`${id}-baseName-simple`),
+            set &&
+              datalist(
+                `ost-props-${version}-${set.name}`,
+                set.properties.map((p) => [p.name, p.dataType ?? ""]),
+              ),
+          );
+          const baseName = facet.baseName && "simpleValue" in facet.baseName ? facet.baseName.simpleValue : "";
+          const property = set?.properties.find((p) => p.name === baseName);
+          const hint = $(`${id}-baseName-hint`);
+          if (hint)
+            hint.textContent = property
+              ? `${property.name} de ${set.name}${property.dataType ? ` · ${property.dataType}` : ""}` +
+                (property.definition ? ` · ${property.definition}` : "")
+              : set
+                ? `Propiedades de ${set.name}: elija una de la lista.`
+                : "";
+          // A standard property the user has just chosen brings its data type along when none is
+          // given yet; a document opened as it is keeps what it says.
+          if (awaitingType.has(facet) && property) {
+            awaitingType.delete(facet);
+            const input = $(`${id}-dataType`);
+            if (property.dataType && !facet.dataType && input) {
+              input.value = property.dataType;
+              input.dispatchEvent(new Event("input"));
+            }
+          }
+          const values =
+            property && property.enumeration.length
+              ? datalist(
+                  `ost-enum-${version}-${set.name}-${property.name}`,
+                  property.enumeration.map((v) => [v, v]),
+                )
+              : undefined;
+          pointList($(`${id}-value-simple`), values);
+          for (let i = 0; $(`${id}-value-r${i}-value`); i++)
+            if ($(`${id}-value-r${i}-kind`).value === "enumeration") pointList($(`${id}-value-r${i}-value`), values);
+        });
+    });
   }
 
   // ---- value editor: a simple value, or a restriction of any kind ----
@@ -544,6 +667,11 @@
       case "property": {
         value("propertySet", "Conjunto de propiedades", { list: "ost-psets" });
         value("baseName", "Propiedad");
+        box.append(el("p", { class: "ost-hint", id: `${id}-baseName-hint`, "aria-live": "polite" }));
+        box.querySelector(`#${CSS.escape(id)}-baseName-simple`)?.addEventListener("input", () => {
+          if (!facet.dataType) awaitingType.add(facet);
+          offerStandard();
+        });
         const unitHint = () => {
           const type = schemaFor(version)?.typeByName.get(facet.dataType);
           return type && type.unit
@@ -837,6 +965,7 @@
     drawPropertySets();
     const box = $("ost-specs");
     box.replaceChildren(...doc.specifications.map(specEditor));
+    offerStandard();
     $("ost-no-specs").classList.toggle("is-hidden", doc.specifications.length > 0);
     if (active && $(active)) {
       const target = $(active);
@@ -990,6 +1119,7 @@
 
   function changed() {
     dirty = true;
+    offerStandard();
     showProblems();
     scheduleCheck();
   }
