@@ -96,11 +96,43 @@ void schema_route(const httplib::Request& req, httplib::Response& res) {
         return answer(res, 400, {{"error", unknown_version_text(version)}});
     }
     res.set_header("Cache-Control", "max-age=3600");
-    static const json kDescriptions[] = {describe(*ifc::Schema::find("IFC2X3"), "IFC2X3"),
-                                         describe(*ifc::Schema::find("IFC4"), "IFC4"),
-                                         describe(*ifc::Schema::find("IFC4X3_ADD2"), "IFC4X3_ADD2")};
+    static const std::vector<json> kDescriptions = [] {
+        std::vector<json> all;
+        for (auto known : ids::ifc_versions())
+            all.push_back(describe(*ids_version_schema(known), std::string(known)));
+        return all;
+    }();
     for (const auto& description : kDescriptions)
         if (description["version"] == version) return answer(res, 200, description);
+}
+
+// How the page names each relation a part-of facet may give; the list itself is the IDS schema's.
+std::string relation_label(std::string_view relation) {
+    if (relation == "IFCRELAGGREGATES") return "Agregación (IfcRelAggregates)";
+    if (relation == "IFCRELASSIGNSTOGROUP") return "Grupo (IfcRelAssignsToGroup)";
+    if (relation == "IFCRELCONTAINEDINSPATIALSTRUCTURE") return "Contenido en estructura espacial";
+    if (relation == "IFCRELNESTS") return "Anidamiento (IfcRelNests)";
+    if (relation == "IFCRELVOIDSELEMENT IFCRELFILLSELEMENT")
+        return "Hueco y relleno (IfcRelVoidsElement/IfcRelFillsElement)";
+    return std::string(relation);
+}
+
+void vocabulary_route(const httplib::Request&, httplib::Response& res) {
+    static const json kVocabulary = [] {
+        json versions = json::array();
+        for (auto version : ids::ifc_versions()) versions.push_back(version);
+        json relations = json::array();
+        for (auto relation : ids::partof_relations())
+            relations.push_back({{"name", relation}, {"label", relation_label(relation)}});
+        json units = json::object();
+        for (const auto& unit : ifc::si_units())
+            units[std::string(unit.kind)] = {{"symbol", unit.symbol}, {"name", unit.name_es}};
+        return json{{"versions", std::move(versions)},
+                    {"relations", std::move(relations)},
+                    {"units", std::move(units)}};
+    }();
+    res.set_header("Cache-Control", "max-age=3600");
+    answer(res, 200, kVocabulary);
 }
 
 void pattern_route(const httplib::Request& req, httplib::Response& res) {
@@ -123,6 +155,7 @@ void pattern_route(const httplib::Request& req, httplib::Response& res) {
 }  // namespace
 
 void mount_schema_api(httplib::Server& server, const std::string& base) {
+    server.Get(base + "api/ids", vocabulary_route);
     server.Get(base + "api/schema", schema_route);
     server.Post(base + "api/pattern", pattern_route);
 }

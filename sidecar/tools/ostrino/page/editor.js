@@ -4,7 +4,6 @@
 // markup. Controls have ids derived from their place in the document, so that a redraw after a
 // structural change gives the focus back to the control that had it.
 (() => {
-  const VERSIONS = ["IFC2X3", "IFC4", "IFC4X3_ADD2"];
   const INFO_FIELDS = [
     ["title", "Título (obligatorio)", "text"],
     ["version", "Versión del documento", "text"],
@@ -33,14 +32,6 @@
     ["0:unbounded", "Opcional: si existen, deben cumplir los requisitos"],
     ["0:0", "Prohibida: no debe existir ningún elemento aplicable"],
   ];
-  const RELATIONS = [
-    ["", "Cualquier relación"],
-    ["IFCRELAGGREGATES", "Agregación (IfcRelAggregates)"],
-    ["IFCRELASSIGNSTOGROUP", "Grupo (IfcRelAssignsToGroup)"],
-    ["IFCRELCONTAINEDINSPATIALSTRUCTURE", "Contenido en estructura espacial"],
-    ["IFCRELNESTS", "Anidamiento (IfcRelNests)"],
-    ["IFCRELVOIDSELEMENT IFCRELFILLSELEMENT", "Hueco y relleno (IfcRelVoidsElement/IfcRelFillsElement)"],
-  ];
   const RESTRICTION_KINDS = [
     ["enumeration", "uno de"],
     ["pattern", "patrón"],
@@ -64,37 +55,12 @@
     ["length", "Longitudes"],
   ];
   const BASES = ["xs:string", "xs:double", "xs:integer", "xs:boolean", "xs:decimal", "xs:date", "xs:dateTime"];
-  // SI units of the unit kinds the engine converts measures to; IDS values are written in these.
-  const SI_UNITS = {
-    LENGTHUNIT: "metro (m)",
-    AREAUNIT: "metro cuadrado (m²)",
-    VOLUMEUNIT: "metro cúbico (m³)",
-    MASSUNIT: "kilogramo (kg)",
-    TIMEUNIT: "segundo (s)",
-    PLANEANGLEUNIT: "radián (rad)",
-    SOLIDANGLEUNIT: "estereorradián (sr)",
-    THERMODYNAMICTEMPERATUREUNIT: "kelvin (K)",
-    ELECTRICCURRENTUNIT: "amperio (A)",
-    ELECTRICVOLTAGEUNIT: "voltio (V)",
-    ELECTRICRESISTANCEUNIT: "ohmio (Ω)",
-    ENERGYUNIT: "julio (J)",
-    POWERUNIT: "vatio (W)",
-    FORCEUNIT: "newton (N)",
-    PRESSUREUNIT: "pascal (Pa)",
-    FREQUENCYUNIT: "hercio (Hz)",
-    LUMINOUSINTENSITYUNIT: "candela (cd)",
-    LUMINOUSFLUXUNIT: "lumen (lm)",
-    ILLUMINANCEUNIT: "lux (lx)",
-    AMOUNTOFSUBSTANCEUNIT: "mol (mol)",
-    MASSDENSITYUNIT: "kilogramo por metro cúbico (kg/m³)",
-    THERMALTRANSMITTANCEUNIT: "vatio por metro cuadrado y kelvin (W/(m²·K))",
-    THERMALCONDUCTANCEUNIT: "vatio por metro y kelvin (W/(m·K))",
-    VOLUMETRICFLOWRATEUNIT: "metro cúbico por segundo (m³/s)",
-    LINEARVELOCITYUNIT: "metro por segundo (m/s)",
-  };
   const number = new Intl.NumberFormat("es-ES");
   const $ = (id) => document.getElementById(id);
 
+  // The IFC versions and part-of relations IDS allows and the SI unit of each unit kind, as the
+  // engine reads them from the IDS schema and its unit tables.
+  let vocabulary = { versions: [], relations: [], units: {} };
   let doc = emptyDocument();
   let fileName = "especificacion.ids";
   let dirty = false;
@@ -272,6 +238,11 @@
     for (const input of fields.filter(Boolean))
       if (list) input.setAttribute("list", list);
       else input.removeAttribute("list");
+  }
+
+  function unitName(kind) {
+    const unit = vocabulary.units[kind];
+    return unit ? `${unit.name} (${unit.symbol})` : kind;
   }
 
   function firstVersion(spec) {
@@ -675,7 +646,7 @@
         const unitHint = () => {
           const type = schemaFor(version)?.typeByName.get(facet.dataType);
           return type && type.unit
-            ? `Los valores de ${type.label} se escriben en unidades SI: ${SI_UNITS[type.unit] || type.unit}.`
+            ? `Los valores de ${type.label} se escriben en unidades SI: ${unitName(type.unit)}.`
             : "Opcional. Los valores medidos se escriben en unidades SI.";
         };
         box.append(
@@ -728,9 +699,13 @@
                   changed();
                 },
               }),
-              RELATIONS.some(([r]) => r === facet.relation)
-                ? RELATIONS
-                : [[facet.relation, facet.relation], ...RELATIONS],
+              [
+                ["", "Cualquier relación"],
+                ...vocabulary.relations.map((r) => [r.name, r.label]),
+                ...(facet.relation && !vocabulary.relations.some((r) => r.name === facet.relation)
+                  ? [[facet.relation, facet.relation]]
+                  : []),
+              ],
               facet.relation,
             ),
           ),
@@ -852,14 +827,16 @@
     const versions = el(
       "div",
       { class: "ost-versions", role: "group", "aria-labelledby": `${id}-versions-label` },
-      VERSIONS.map((v) =>
+      vocabulary.versions.map((v) =>
         el("label", {}, [
           el("input", {
             type: "checkbox",
             id: `${id}-v-${v}`,
             checked: spec.ifcVersions.includes(v),
             onchange: (e) => {
-              spec.ifcVersions = VERSIONS.filter((x) => (x === v ? e.target.checked : spec.ifcVersions.includes(x)));
+              spec.ifcVersions = vocabulary.versions.filter((x) =>
+                x === v ? e.target.checked : spec.ifcVersions.includes(x),
+              );
               changed();
               redraw();
             },
@@ -1260,7 +1237,16 @@
     }
   });
 
-  redrawAll();
-  schemaFor("IFC4");
-  setStatus("Documento nuevo: complete la información y añada especificaciones, o abra un archivo IDS.");
+  (async () => {
+    try {
+      const response = await fetch("api/ids");
+      if (!response.ok) throw new Error(String(response.status));
+      vocabulary = await response.json();
+      setStatus("Documento nuevo: complete la información y añada especificaciones, o abra un archivo IDS.");
+    } catch {
+      setStatus("No se pudo cargar del motor local lo que admite IDS (versiones de IFC, relaciones).", true);
+    }
+    redrawAll();
+    schemaFor("IFC4");
+  })();
 })();

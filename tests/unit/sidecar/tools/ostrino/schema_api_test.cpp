@@ -91,6 +91,30 @@ TEST(OstrinoSchemaApi, OffersTheClassesAndDataTypesOfEachIdsVersion) {
     }
 }
 
+// The lists the page offers are the IDS schema's, and every unit kind a measure is converted to
+// has its SI unit named.
+TEST(OstrinoSchemaApi, OffersWhatTheIdsSchemaListsAndTheSiUnits) {
+    auto engine = start_listening();
+    httplib::Client client("127.0.0.1", engine->port);
+    auto answer = client.Get("/ostrino/api/ids");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+    json vocabulary = json::parse(answer->body);
+    EXPECT_EQ(vocabulary["versions"], json::array({"IFC2X3", "IFC4", "IFC4X3_ADD2"}));
+    std::vector<std::string> relations;
+    for (const auto& r : vocabulary["relations"]) relations.push_back(r["name"].get<std::string>());
+    EXPECT_EQ(relations, (std::vector<std::string>{"IFCRELAGGREGATES", "IFCRELASSIGNSTOGROUP",
+                                                   "IFCRELCONTAINEDINSPATIALSTRUCTURE", "IFCRELNESTS",
+                                                   "IFCRELVOIDSELEMENT IFCRELFILLSELEMENT"}));
+    EXPECT_EQ(vocabulary["units"]["THERMALTRANSMITTANCEUNIT"]["symbol"], "W/(m²·K)");
+
+    auto schema = client.Get("/ostrino/api/schema?version=IFC4X3_ADD2");
+    ASSERT_TRUE(schema);
+    for (const auto& type : json::parse(schema->body)["dataTypes"])
+        if (!type["unit"].is_null())
+            EXPECT_TRUE(vocabulary["units"].contains(type["unit"].get<std::string>())) << type["name"];
+}
+
 TEST(OstrinoSchemaApi, JudgesPatternsWithTheCheckersCompiler) {
     auto engine = start_listening();
     httplib::Client client("127.0.0.1", engine->port);
