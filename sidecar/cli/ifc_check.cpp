@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ids/audit/catalogue.hpp"
+#include "ids/document.hpp"
 #include "ids/report.hpp"
 #include "ids/session.hpp"
 
@@ -22,10 +24,13 @@ constexpr int kUsage = 64;
 
 constexpr const char* kUsageText =
     "usage: ifc-check MODEL.ifc SPEC.ids [SPEC.ids ...] [--json] [--html FILE] [--bcf FILE]\n"
+    "       ifc-check --audit SPEC.ids [SPEC.ids ...]\n"
     "  --json       print the report as JSON on standard output\n"
     "  --html FILE  write the report as a self-contained HTML file\n"
-    "  --bcf FILE   write one BCF 2.1 topic per failing specification\n"
-    "exit status: 0 all specifications pass, 1 some fail, 2 an IDS document is invalid,\n"
+    "  --bcf FILE   write one BCF 2.1 topic per failing, invalid or not applicable specification\n"
+    "  --audit      audit IDS documents alone and print each problem with its line\n"
+    "exit status: 0 all specifications pass (or no problem found), 1 some fail,\n"
+    "             2 an IDS document or specification is invalid (the others are still checked),\n"
     "             3 the model cannot be read, 64 usage error\n";
 
 // A file is read straight into a string of its size: a stream buffer and its copy would hold a
@@ -61,16 +66,71 @@ int usage(const std::string& message) {
     return kUsage;
 }
 
+void print_problem(std::FILE* out, const std::string& file, const ifc_sidecar::ids::audit::Problem& problem) {
+    using namespace ifc_sidecar::ids::audit;
+    std::string line = problem.place.line > 0 ? std::to_string(problem.place.line) + ":" : "";
+    std::fprintf(out, "%s:%s %s [%s]\n", file.c_str(), line.c_str(),
+                 full_text(problem, Language::English).c_str(), std::string(code_id(problem.code)).c_str());
+}
+
+// Audits documents alone: each problem on a line of its own, "file:line: where: what (how to mend it)".
+int audit_only(const std::vector<std::string>& paths) {
+    bool any = false;
+    for (const auto& path : paths) {
+        auto bytes = read_file(path);
+        if (!bytes) {
+            std::fprintf(stderr, "ifc-check: cannot read the IDS document %s\n", path.c_str());
+            any = true;
+            continue;
+        }
+        auto read = ifc_sidecar::ids::read_ids(*bytes);
+        for (const auto& problem : read.problems) print_problem(stdout, base_name(path), problem);
+        std::size_t specifications = read.document ? read.document->specifications.size() : 0;
+        std::size_t invalid = 0;
+        for (bool bad : read.invalid_specifications()) invalid += bad ? 1 : 0;
+        if (!read.document)
+            std::printf("%s: unreadable as a whole\n", base_name(path).c_str());
+        else
+            std::printf("%s: %zu problems; %zu of %zu specifications invalid\n", base_name(path).c_str(),
+                        read.problems.size(), invalid, specifications);
+        any = any || !read.problems.empty();
+    }
+    return any ? kInvalidIds : kAllPassed;
+}
+
+void print_result(const ifc_sidecar::ids::SpecificationResult& spec) {
+    using Status = ifc_sidecar::ids::SpecificationStatus;
+    switch (spec.status) {
+        case Status::Passed:
+        case Status::Failed:
+            std::printf("%s  %s: %zu applicable, %zu passed, %zu failed\n",
+                        spec.status == Status::Passed ? "PASS" : "FAIL", spec.name.c_str(), spec.applicable,
+                        spec.passed, spec.failed);
+            break;
+        case Status::NotApplicable: {
+            std::string versions;
+            for (const auto& v : spec.ifc_versions) versions += (versions.empty() ? "" : " ") + v;
+            std::printf("N/A   %s: written for %s\n", spec.name.c_str(), versions.c_str());
+            break;
+        }
+        case Status::Invalid:
+            std::printf("INVALID  %s: %zu problems, not checked\n", spec.name.c_str(), spec.problems.size());
+            break;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> inputs;
-    bool json = false;
+    bool json = false, audit = false;
     std::string html_path, bcf_path;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--json") {
             json = true;
+        } else if (arg == "--audit") {
+            audit = true;
         } else if (arg == "--html" || arg == "--bcf") {
             if (i + 1 >= argc) return usage(arg + " needs a file name");
             (arg == "--html" ? html_path : bcf_path) = argv[++i];
@@ -82,6 +142,11 @@ int main(int argc, char** argv) {
         } else {
             inputs.push_back(arg);
         }
+    }
+    if (audit) {
+        if (inputs.empty()) return usage("--audit needs at least one IDS document");
+        if (json || !html_path.empty() || !bcf_path.empty()) return usage("--audit writes no report");
+        return audit_only(inputs);
     }
     if (inputs.size() < 2) return usage("a model and at least one IDS document are needed");
 
@@ -108,16 +173,20 @@ int main(int argc, char** argv) {
         return outcome.kind == Kind::InvalidIds ? kInvalidIds : kUnreadableModel;
     }
     const auto& report = outcome.report;
+    // Invalid specifications were left out of the check; what is wrong with them goes to standard
+    // error, so that the JSON on standard output stays whole.
+    for (const auto& document : report.documents) {
+        for (const auto& problem : document.report.problems) print_problem(stderr, document.file, problem);
+        for (const auto& spec : document.report.specifications)
+            for (const auto& problem : spec.problems) print_problem(stderr, document.file, problem);
+    }
     if (json) {
         std::cout << ifc_sidecar::ids::to_json(report).dump(2, ' ', false,
                                                             nlohmann::json::error_handler_t::replace)
                   << "\n";
     } else {
         for (const auto& document : report.documents)
-            for (const auto& spec : document.report.specifications)
-                std::printf("%s  %s: %zu applicable, %zu passed, %zu failed\n",
-                            spec.status == ifc_sidecar::ids::SpecificationStatus::Passed ? "PASS" : "FAIL",
-                            spec.name.c_str(), spec.applicable, spec.passed, spec.failed);
+            for (const auto& spec : document.report.specifications) print_result(spec);
     }
     if (!html_path.empty() && !write_file(html_path, ifc_sidecar::ids::to_html(report))) {
         std::fprintf(stderr, "ifc-check: cannot write %s\n", html_path.c_str());
@@ -132,5 +201,6 @@ int main(int argc, char** argv) {
             return kUsage;
         }
     }
+    if (report.any_invalid()) return kInvalidIds;
     return report.all_passed() ? kAllPassed : kSomeFailed;
 }

@@ -1,5 +1,7 @@
 #include "ids/document_json.hpp"
 
+#include "ids/audit/catalogue.hpp"
+
 #include <algorithm>
 
 #include "ids/vocabulary.hpp"
@@ -224,8 +226,9 @@ private:
             }
             RestrictionFacet item{text(facet, "kind", fpath), text(facet, "value", fpath)};
             if (auto error = r.add(item.kind, item.value); error != FacetError::None) {
-                IdsProblem problem = facet_problem(error, item);
-                fail(fpath, problem.en, problem.es);
+                audit::Problem problem = facet_problem(error, item, r.base);
+                fail(fpath, audit::message(problem, audit::Language::English),
+                     audit::message(problem, audit::Language::Spanish));
             }
         }
         return r;

@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "ids/audit/catalogue.hpp"
 #include "ids/markup_escape.hpp"
 #include "ids/report.hpp"
 
@@ -50,9 +51,21 @@ std::string to_bcf(const ModelReport& report) {
             if (spec.status == SpecificationStatus::Passed) continue;
             std::string topic = new_guid(random);
             std::string description = spec.description.empty() ? "" : spec.description + "\n";
-            description += "Aplicables: " + std::to_string(spec.applicable) +
-                           ", no cumplen: " + std::to_string(spec.failed) + ".";
+            // A specification that was not checked is said so, with why; it has no elements to show.
+            const bool checked = spec.status == SpecificationStatus::Failed;
+            if (checked)
+                description += "Aplicables: " + std::to_string(spec.applicable) +
+                               ", no cumplen: " + std::to_string(spec.failed) + ".";
+            else
+                description += "Especificación " + status_word(spec.status) + ".";
             if (!spec.status_reason.empty()) description += " " + spec.status_reason + ".";
+            for (const auto& problem : spec.problems)
+                description += "\n" + audit::full_text(problem, audit::Language::Spanish);
+            const char* topic_type = spec.status == SpecificationStatus::NotApplicable ? "Info" : "Error";
+            const char* topic_status = spec.status == SpecificationStatus::NotApplicable ? "Closed" : "Open";
+            const std::string title = spec.status == SpecificationStatus::Failed
+                                          ? "IDS: " + spec.name
+                                          : "IDS (" + status_word(spec.status) + "): " + spec.name;
             std::size_t listed = 0;
             for (const auto& f : spec.failures) {
                 if (++listed > 50) break;
@@ -61,10 +74,14 @@ std::string to_bcf(const ModelReport& report) {
             }
             std::string markup =
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup>\n  <Topic Guid=\"" + topic +
-                "\" TopicType=\"Error\" TopicStatus=\"Open\">\n    <Title>" +
-                escape_markup("IDS: " + spec.name) + "</Title>\n    <CreationDate>" + date +
+                "\" TopicType=\"" + topic_type + "\" TopicStatus=\"" + topic_status + "\">\n    <Title>" +
+                escape_markup(title) + "</Title>\n    <CreationDate>" + date +
                 "</CreationDate>\n    <CreationAuthor>Tarvela Desktop</CreationAuthor>\n    <Description>" +
                 escape_markup(description) + "</Description>\n  </Topic>\n";
+            if (!checked) {
+                files.emplace_back(topic + "/markup.bcf", markup + "</Markup>\n");
+                continue;
+            }
             std::string viewpoint_guid = new_guid(random);
             markup += "  <Viewpoints Guid=\"" + viewpoint_guid +
                       "\">\n    <Viewpoint>viewpoint.bcfv</Viewpoint>\n  </Viewpoints>\n</Markup>\n";

@@ -114,8 +114,12 @@ TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
         {"form with an unknown cardinality", "/ostrino/api/write", bad_cardinality.dump(), 422,
          problem_in("specifications[0].requirements[0].cardinality",
                     "must be required, optional or prohibited")},
+        // The audit's problem points at the facet, with its code for the page.
         {"form the checker would refuse", "/ostrino/api/write", unknown_class.dump(), 422,
-         problem_in("", "'IFCRABBIT' is not an IFC class of IFC4")},
+         [&](const httplib::Result& r) {
+             problem_in("specifications[0].applicability[0]", "'IFCRABBIT' is not an IFC class in IFC4")(r);
+             EXPECT_EQ(json::parse(r->body)["problems"][0]["code"], "class.unknown") << r->body;
+         }},
         {"not JSON", "/ostrino/api/write", "{\"info\": ", 400, problem_in("", "the body is not JSON")},
     };
     for (const auto& c : cases) {
