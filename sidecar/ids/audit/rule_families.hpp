@@ -11,6 +11,8 @@ void check_names(const SpecificationContext& context, Findings& findings);      
 void check_attributes(const SpecificationContext& context, Findings& findings);   // rules_names.cpp
 void check_part_of(const SpecificationContext& context, Findings& findings);      // rules_part_of.cpp
 void check_values(const SpecificationContext& context, Findings& findings);       // rules_values.cpp
+void check_property_sets(const SpecificationContext& context,
+                         Findings& findings);  // rules_property_sets.cpp
 void check_satisfiability(const SpecificationContext& context,
                           Findings& findings);  // rules_satisfiability.cpp
 

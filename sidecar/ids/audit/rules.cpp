@@ -69,9 +69,9 @@ void Findings::add(Code code, Section section, std::size_t facet, std::string pa
 }
 
 std::span<const SpecificationRule> specification_rules() {
-    static constexpr std::array<SpecificationRule, 7> kRules = {
-        check_versions, check_cardinality, check_names,          check_attributes,
-        check_part_of,  check_values,      check_satisfiability,
+    static constexpr std::array<SpecificationRule, 8> kRules = {
+        check_versions, check_cardinality, check_names,         check_attributes,
+        check_part_of,  check_values,      check_property_sets, check_satisfiability,
     };
     return kRules;
 }
