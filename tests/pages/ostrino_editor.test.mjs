@@ -167,24 +167,24 @@ test("builds two specifications with all six facets from an empty document, save
   await page.screenshot({ path: path.join(SHOTS, "ostrino-editor-facets.png") });
 });
 
-test("shows the schema's verdict as the user types: unknown class, unfit value, unknown data type", async () => {
+test("shows the engine's verdict as the user types: unknown class, unfit value, unknown data type", async () => {
   await page.fill("#ost-info-title", "t");
   await page.click("#ost-add-spec");
   await page.fill("#ost-s0-app-f0-name-simple", "IFCRABBIT");
   await addFacet("ost-s0-req", "property");
-  await page.fill("#ost-s0-req-f0-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s0-req-f0-propertySet-simple", "Datos_Muro");
   await page.fill("#ost-s0-req-f0-baseName-simple", "IsExternal");
   await page.fill("#ost-s0-req-f0-dataType", "IFCBOOLEAN");
   await valueOf("#ost-s0-req-f0-value", "simple", "TRUE");
   await addFacet("ost-s0-req", "property");
-  await page.fill("#ost-s0-req-f1-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s0-req-f1-propertySet-simple", "Medidas_Muro");
   await page.fill("#ost-s0-req-f1-baseName-simple", "Width");
   await page.fill("#ost-s0-req-f1-dataType", "IFCWIDTH");
   const problems = await problemsSettled();
   const expected = [
-    /aplicabilidad 1: «IFCRABBIT» no es una clase de IFC4/,
-    /requisito 1: .*se escriben «true» o «false», no «TRUE»/,
-    /requisito 2: «IFCWIDTH» no es un tipo de dato de IFC4/,
+    /aplicabilidad 1: «IFCRABBIT» no es una clase IFC en IFC4/,
+    /requisito 1: «TRUE» no es .*IFCBOOLEAN lo exige/,
+    /requisito 2: «IFCWIDTH» no es un tipo de dato en IFC4/,
   ];
   for (const pattern of expected)
     assert.ok(
@@ -192,6 +192,12 @@ test("shows the schema's verdict as the user types: unknown class, unfit value, 
       `${pattern} in ${JSON.stringify(problems)}`,
     );
   assert.equal(await page.getAttribute("#ost-s0-app-f0-name-simple", "aria-invalid"), "true");
+  assert.equal(await page.getAttribute("#ost-s0-req-f1-dataType", "aria-invalid"), "true");
+  // Classes are written in upper case, as the engine reads them: the page has no rule of its own.
+  await page.fill("#ost-s0-app-f0-name-simple", "IfcWall");
+  assert.ok(
+    (await problemsSettled()).some((p) => /aplicabilidad 1: la clase «IfcWall» debe escribirse en mayúsculas/.test(p)),
+  );
   // A class of another version only: IFC4X3 knows IfcBearing, IFC4 does not.
   await page.fill("#ost-s0-app-f0-name-simple", "IFCBEARING");
   await page.fill("#ost-s0-req-f0-value-simple", "true");
@@ -200,7 +206,7 @@ test("shows the schema's verdict as the user types: unknown class, unfit value, 
     (await problemsSettled()).filter((p) => !/IFCBEARING/.test(p)),
     [],
   );
-  assert.ok((await problemsSettled()).some((p) => /«IFCBEARING» no es una clase de IFC4/.test(p)));
+  assert.ok((await problemsSettled()).some((p) => /«IFCBEARING» no es una clase IFC en IFC4/.test(p)));
   await page.uncheck("#ost-s0-v-IFC4");
   await page.check("#ost-s0-v-IFC4X3_ADD2");
   assert.deepEqual(await problemsSettled(), []);
@@ -233,6 +239,16 @@ test("offers the standard property sets of the chosen class, their properties an
   await page.fill(properties, "FireRating");
   await page.waitForFunction(() => document.getElementById("ost-s0-req-f0-dataType").value === "IFCLABEL");
   assert.match(await page.textContent("#ost-s0-req-f0-baseName-hint"), /IFCLABEL · .*fire safety classification/);
+  assert.deepEqual(await problemsSettled(), []);
+  // A data type that contradicts the standard's is the engine's audit's to say, as the user types.
+  await page.fill("#ost-s0-req-f0-dataType", "IFCREAL");
+  assert.deepEqual(await problemsSettled(), [
+    "Especificación 1 · requisito 1: la propiedad normalizada Pset_WallCommon.FireRating es de tipo IFCLABEL, " +
+      "no IFCREAL (use el tipo IFCLABEL)",
+  ]);
+  assert.equal(await page.getAttribute("#ost-s0-req-f0-dataType", "aria-invalid"), "true");
+  await page.fill("#ost-s0-req-f0-dataType", "IFCLABEL");
+  assert.deepEqual(await problemsSettled(), []);
 
   // An enumerated property offers its values.
   await page.fill(properties, "Status");
@@ -293,6 +309,7 @@ test("the engine's verdict on a form the user has changed since is never shown",
     await page.fill("#ost-info-title", "t");
     await page.click("#ost-add-spec");
     await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
+    await page.selectOption("#ost-s0-occurs", "0:unbounded"); // an optional one needs no requirement
     assert.deepEqual(await problemsSettled(), []);
     await page.uncheck("#ost-s0-v-IFC4");
     await writes.gate("no version").arrived;
@@ -359,7 +376,7 @@ test("opens a suite document, tests its pattern live, and lists an invalid patte
   await page.waitForFunction((id) => document.querySelector(id).textContent === "patrón no válido", verdict);
   const problems = await problemsSettled();
   assert.ok(
-    problems.some((p) => /requisito 1: «\[Name» no es un patrón válido de XML Schema/.test(p)),
+    problems.some((p) => /requisito 1: el patrón «\[Name» no es una expresión regular de XML Schema/.test(p)),
     JSON.stringify(problems),
   );
   assert.equal(await page.getAttribute("#ost-s0-req-f0-name-r0-value", "aria-invalid"), "true");
@@ -372,7 +389,9 @@ test("opens a suite document, tests its pattern live, and lists an invalid patte
   // engine says; "LayerSet.*" does.
   await page.fill("#ost-s0-req-f0-name-r0-value", "Name.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "no coincide", verdict);
-  assert.ok((await problemsSettled()).some((p) => /IFCMATERIALLAYERSET no tiene ese atributo en IFC4/.test(p)));
+  assert.ok(
+    (await problemsSettled()).some((p) => /IFCMATERIALLAYERSET no tiene el atributo «Name\.\*» en IFC4/.test(p)),
+  );
   await page.fill("#ost-s0-req-f0-name-r0-value", "LayerSet.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
   assert.deepEqual(await problemsSettled(), []);
@@ -446,7 +465,8 @@ test("the main controls work from the keyboard and keep the focus where the user
   await page.keyboard.type("Teclado");
   await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
   await page.fill("#ost-s1-app-f0-name-simple", "IFCSLAB");
-  await problemsSettled();
+  await page.selectOption("#ost-s1-occurs", "0:unbounded"); // it has no requirement
+  assert.deepEqual(await problemsSettled(), []);
   await page.focus("#ost-save");
   const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
   const { status, body } = await parse(await readFile(await download.path(), "utf8"));

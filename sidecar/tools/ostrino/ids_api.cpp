@@ -45,6 +45,7 @@ json problem_entry(const ids::audit::Problem& problem) {
     std::string es = ids::audit::message(problem, Language::Spanish);
     if (auto mend = ids::audit::advice(problem, Language::Spanish); !mend.empty()) es += " (" + mend + ")";
     return {{"path", form_path(problem.place)},
+            {"part", problem.place.part},
             {"code", ids::audit::code_id(problem.code)},
             {"line", problem.place.line > 0 ? json(problem.place.line) : json(nullptr)},
             {"en", ids::audit::full_text(problem, Language::English)},

@@ -67,7 +67,6 @@
   const schemas = new Map(); // version → schema answer, or a promise while it loads
   const standard = new Map(); // engine route → its answer (null when refused), or a promise while it loads
   const awaitingType = new WeakSet(); // property facets whose standard data type the user is choosing
-  const patternVerdicts = new Map(); // pattern → {valid, error}
   let serverProblems = [];
   let checkTimer = 0;
   let checkSerial = 0;
@@ -549,7 +548,6 @@
       });
       const answer = await response.json();
       if (!response.ok) throw new Error(answer.error);
-      patternVerdicts.set(pattern, answer);
       if (current()) {
         verdict.classList.toggle("is-error", !answer.valid);
         verdict.classList.toggle("is-match", answer.valid && answer.matches[0]);
@@ -973,98 +971,67 @@
     return text;
   }
 
-  function literals(value) {
-    if (!value) return [];
-    if ("simpleValue" in value) return [value.simpleValue];
-    return value.restriction.facets.filter((f) => f.kind === "enumeration").map((f) => f.value);
-  }
-
-  function patterns(value) {
-    return value && value.restriction
-      ? value.restriction.facets.filter((f) => f.kind === "pattern").map((f) => f.value)
-      : [];
-  }
-
+  // The page says at once only what needs no rule: a field left empty. Everything else (classes,
+  // predefined types, data types, values, the standard property sets) is the engine's audit.
   function localProblems() {
     const out = [];
     const invalid = new Set();
+    const empty = (value) => Boolean(value) && "simpleValue" in value && value.simpleValue.trim() === "";
     doc.specifications.forEach((spec, s) => {
-      const each = (key) =>
+      for (const key of ["applicability", "requirements"])
         spec[key].forEach((facet, f) => {
           const path = `specifications[${s}].${key}[${f}]`;
           const id = `ost-s${s}-${key === "applicability" ? "app" : "req"}-f${f}`;
           const say = (text, control) => {
             out.push({ path, es: text });
-            if (control) invalid.add(control);
+            invalid.add(`${id}-${control}-simple`);
           };
-          for (const version of spec.ifcVersions) {
-            const schema = schemaFor(version);
-            if (!schema) continue;
-            const entity = facet.facet === "entity" ? facet : facet.facet === "partOf" ? facet.entity : null;
-            const prefix = facet.facet === "partOf" ? `${id}-entity` : `${id}-name`;
-            if (entity) {
-              for (const name of literals(entity.name)) {
-                if (!name) continue;
-                const known = schema.classByName.get(name.toUpperCase());
-                if (!known) say(`«${name}» no es una clase de ${version}.`, `${prefix}-simple`);
-                else
-                  for (const pt of literals(entity.predefinedType))
-                    if (pt && known.predefinedTypes.length && !known.predefinedTypes.includes(pt.toUpperCase()))
-                      say(`«${pt}» no es un tipo predefinido de ${known.label} en ${version}.`);
-              }
-            }
-            if (facet.facet === "property" && facet.dataType) {
-              const type = schema.typeByName.get(facet.dataType);
-              if (!type) say(`«${facet.dataType}» no es un tipo de dato de ${version}.`, `${id}-dataType`);
-              else {
-                for (const literal of literals(facet.value)) {
-                  if (type.value === "real" && literal !== "" && !Number.isFinite(Number(literal)))
-                    say(`«${literal}» no es un número, y el tipo ${type.label} lo es.`, `${id}-value-simple`);
-                  if (type.value === "integer" && literal !== "" && !/^[+-]?\d+$/.test(literal))
-                    say(`«${literal}» no es un número entero, y el tipo ${type.label} lo es.`, `${id}-value-simple`);
-                  if (type.value === "boolean" && literal !== "" && literal !== "true" && literal !== "false")
-                    say(
-                      `Los valores de ${type.label} se escriben «true» o «false», no «${literal}».`,
-                      `${id}-value-simple`,
-                    );
-                }
-                if (type.value !== "string" && patterns(facet.value).length)
-                  say(`Un patrón solo se aplica a textos, y ${type.label} no es un texto.`);
-              }
-            }
-          }
-          for (const key2 of ["name", "value", "predefinedType", "system", "propertySet", "baseName"]) {
-            const value = facet[key2];
-            (value && value.restriction ? value.restriction.facets : []).forEach((r, i) => {
-              if (r.kind !== "pattern") return;
-              const verdict = patternVerdicts.get(r.value);
-              if (verdict && !verdict.valid)
-                say(`«${r.value}» no es un patrón válido de XML Schema.`, `${id}-${key2}-r${i}-value`);
-            });
-          }
+          if (facet.facet === "entity" && empty(facet.name)) say("falta la clase IFC.", "name");
+          if (facet.facet === "partOf" && empty(facet.entity?.name)) say("falta la clase IFC del conjunto.", "entity");
+          if (facet.facet === "attribute" && empty(facet.name)) say("falta el nombre del atributo.", "name");
+          if (facet.facet === "classification" && empty(facet.system))
+            say("falta el sistema de clasificación.", "system");
+          if (facet.facet === "property" && empty(facet.propertySet))
+            say("falta el conjunto de propiedades.", "propertySet");
+          if (facet.facet === "property" && empty(facet.baseName)) say("falta el nombre de la propiedad.", "baseName");
         });
-      each("applicability");
-      each("requirements");
     });
-    // One message per problem, even when several versions agree.
-    const seen = new Set();
-    return {
-      problems: out.filter((p) => !seen.has(p.path + p.es) && seen.add(p.path + p.es)),
-      invalid,
-    };
+    return { problems: out, invalid };
+  }
+
+  // The control of the form an engine problem points at: the facet by its path, the field by the
+  // part the audit names (or the form reader's longer path); in a restriction, the condition the
+  // path names or whose value the problem quotes.
+  const PART_FIELDS = { entity: { name: "entity", predefinedType: "entityPredefined" } };
+  function controlsOf(problem) {
+    const m =
+      /^specifications\[(\d+)\]\.(applicability|requirements)\[(\d+)\](?:\.(\w+)(?:\.restriction\.facets\[(\d+)\])?)?/.exec(
+        problem.path || "",
+      );
+    const part = problem.part || m?.[4];
+    if (!m || !part) return [];
+    const id = `ost-s${m[1]}-${m[2] === "applicability" ? "app" : "req"}-f${m[3]}`;
+    if (["dataType", "relation", "cardinality"].includes(part)) return [`${id}-${part}`];
+    const facet = doc.specifications[Number(m[1])]?.[m[2]]?.[Number(m[3])];
+    const field = (facet?.facet === "partOf" ? PART_FIELDS.entity[part] : null) ?? part;
+    if (m[5] !== undefined) return [`${id}-${field}-r${m[5]}-value`];
+    if ($(`${id}-${field}-simple`)) return [`${id}-${field}-simple`];
+    const rows = [];
+    for (let i = 0; $(`${id}-${field}-r${i}-value`); i++) rows.push(`${id}-${field}-r${i}-value`);
+    const quoted = rows.filter((row) => $(row).value && problem.es.includes(`«${$(row).value}»`));
+    return quoted.length ? quoted : rows.slice(0, 1);
   }
 
   function showProblems() {
     const { problems, invalid } = localProblems();
+    // A facet with an empty field is the page's to speak of: what the engine says of it then
+    // follows from the empty field.
+    const faulted = new Set(problems.map((p) => p.path));
+    const engine = serverProblems.filter((p) => ![...faulted].some((f) => p.path && p.path.startsWith(f)));
+    for (const p of engine) for (const id of controlsOf(p)) invalid.add(id);
     document.querySelectorAll("[aria-invalid=true]").forEach((n) => n.removeAttribute("aria-invalid"));
     for (const id of invalid) $(id)?.setAttribute("aria-invalid", "true");
-    // The engine says the same things in its own words: a facet the page already faults is not
-    // repeated.
-    const faulted = new Set(problems.map((p) => p.path));
-    const all = [
-      ...problems,
-      ...serverProblems.filter((p) => ![...faulted].some((f) => p.path && p.path.startsWith(f))),
-    ];
+    const all = [...problems, ...engine];
     const list = $("ost-problems");
     // The engine starts its texts with the place in the form, which the list says in words.
     const text = (p) => (p.path && p.es.startsWith(`${p.path}: `) ? p.es.slice(p.path.length + 2) : p.es);
