@@ -170,6 +170,9 @@ test("builds two specifications with all six facets from an empty document, save
 test("shows the engine's verdict as the user types: unknown class, unfit value, unknown data type", async () => {
   await page.fill("#ost-info-title", "t");
   await page.click("#ost-add-spec");
+  // An empty field is said at once, by the page.
+  assert.ok((await problemsSettled()).some((p) => p === "Especificación 1 · aplicabilidad 1: falta la clase IFC."));
+  assert.equal(await page.getAttribute("#ost-s0-app-f0-name-simple", "aria-invalid"), "true");
   await page.fill("#ost-s0-app-f0-name-simple", "IFCRABBIT");
   await addFacet("ost-s0-req", "property");
   await page.fill("#ost-s0-req-f0-propertySet-simple", "Datos_Muro");
