@@ -1,13 +1,16 @@
 // IFC versions and cardinality: what a specification says about itself.
 #include "ids/audit/rule_families.hpp"
+#include "ids/vocabulary.hpp"
 
 namespace ifc_sidecar::ids::audit {
 
 void check_versions(const SpecificationContext& context, Findings& findings) {
     for (const auto& version : context.spec().ifc_versions)
-        if (version != "IFC2X3" && version != "IFC4" && version != "IFC4X3_ADD2")
-            findings.add(Code::UnknownIfcVersion,
-                         {.found = version, .expected = "IFC2X3, IFC4, IFC4X3_ADD2"});
+        if (!is_ifc_version(version)) {
+            std::string known;
+            for (auto name : ifc_versions()) known += (known.empty() ? "" : ", ") + std::string(name);
+            findings.add(Code::UnknownIfcVersion, {.found = version, .expected = std::move(known)});
+        }
 }
 
 void check_cardinality(const SpecificationContext& context, Findings& findings) {
