@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ids/restriction.hpp"
+#include "ids/value_kind.hpp"
 #include "ifc/schema.hpp"
 #include "ifc/units.hpp"
 #include "tools/ostrino/ids_versions.hpp"
@@ -124,11 +125,19 @@ void vocabulary_route(const httplib::Request&, httplib::Response& res) {
         json relations = json::array();
         for (auto relation : ids::partof_relations())
             relations.push_back({{"name", relation}, {"label", relation_label(relation)}});
+        // The bases a restriction is offered in, each with the kind of value it holds; the
+        // engine reads every one of them (value_kind.hpp).
+        json bases = json::array();
+        for (const char* base : {"xs:string", "xs:double", "xs:decimal", "xs:integer", "xs:boolean",
+                                 "xs:date", "xs:dateTime", "xs:time", "xs:duration", "xs:anyURI"})
+            if (auto kind = ids::value_kind_of_base(base))
+                bases.push_back({{"name", base}, {"holds", ids::kind_name_es(*kind)}});
         json units = json::object();
         for (const auto& unit : ifc::si_units())
             units[std::string(unit.kind)] = {{"symbol", unit.symbol}, {"name", unit.name_es}};
         return json{{"versions", std::move(versions)},
                     {"relations", std::move(relations)},
+                    {"bases", std::move(bases)},
                     {"units", std::move(units)}};
     }();
     res.set_header("Cache-Control", "max-age=3600");

@@ -2,7 +2,8 @@
 // What the editor page offers and checks while the user types, from the engine's own IFC and
 // XML Schema machinery:
 //   GET  <base>api/ids  what an IDS document may name where the IDS schema lists it: {"versions",
-//        "relations": [{"name", "label"}]}, and the SI unit of each unit kind ("units": {kind:
+//        "relations": [{"name", "label"}]}, the restriction bases the engine reads ("bases":
+//        [{"name", "holds"}]), and the SI unit of each unit kind ("units": {kind:
 //        {"symbol", "name"}}), in which a document writes measured values
 //   GET  <base>api/schema?version=IFC4  the classes of that IFC version with their predefined
 //        types ("root": below IfcRoot), the data types a property may name (with the kind of value they hold

@@ -54,13 +54,12 @@
     ["bounds", "Límites"],
     ["length", "Longitudes"],
   ];
-  const BASES = ["xs:string", "xs:double", "xs:integer", "xs:boolean", "xs:decimal", "xs:date", "xs:dateTime"];
   const number = new Intl.NumberFormat("es-ES");
   const $ = (id) => document.getElementById(id);
 
-  // The IFC versions and part-of relations IDS allows and the SI unit of each unit kind, as the
-  // engine reads them from the IDS schema and its unit tables.
-  let vocabulary = { versions: [], relations: [], units: {} };
+  // The IFC versions and part-of relations IDS allows, the restriction bases the engine reads and
+  // the SI unit of each unit kind, from the engine (its IDS schema, value kinds and unit tables).
+  let vocabulary = { versions: [], relations: [], bases: [], units: {} };
   let doc = emptyDocument();
   let fileName = "especificacion.ids";
   let dirty = false;
@@ -451,7 +450,12 @@
               changed();
             },
           }),
-          (BASES.includes(restriction.base) ? BASES : [restriction.base, ...BASES]).map((b) => [b, b]),
+          [
+            ...(vocabulary.bases.some((b) => b.name === restriction.base)
+              ? []
+              : [[restriction.base, restriction.base]]),
+            ...vocabulary.bases.map((b) => [b.name, `${b.name} · ${b.holds}`]),
+          ],
           restriction.base,
         ),
       );

@@ -107,6 +107,10 @@ TEST(OstrinoSchemaApi, OffersWhatTheIdsSchemaListsAndTheSiUnits) {
                                                    "IFCRELCONTAINEDINSPATIALSTRUCTURE", "IFCRELNESTS",
                                                    "IFCRELVOIDSELEMENT IFCRELFILLSELEMENT"}));
     EXPECT_EQ(vocabulary["units"]["THERMALTRANSMITTANCEUNIT"]["symbol"], "W/(m²·K)");
+    std::vector<std::string> bases;
+    for (const auto& b : vocabulary["bases"]) bases.push_back(b["name"].get<std::string>());
+    for (const char* base : {"xs:string", "xs:double", "xs:date", "xs:time", "xs:duration"})
+        EXPECT_NE(std::find(bases.begin(), bases.end(), base), bases.end()) << base;
 
     auto schema = client.Get("/ostrino/api/schema?version=IFC4X3_ADD2");
     ASSERT_TRUE(schema);
