@@ -55,8 +55,8 @@ Words words_for(const Problem& p) {
             return {"no sigue el esquema IDS 1.0: " + f.detail,
                     "does not follow the IDS 1.0 schema: " + f.detail};
         case Code::UnknownIfcVersion:
-            return {"la versión IFC " + q_es(f.found) + " no es una de las de IDS (" + f.expected + ")",
-                    "the IFC version " + q_en(f.found) + " is not one IDS knows (" + f.expected + ")"};
+            return {"la versión IFC " + q_es(f.found) + " no es una de las de IDS",
+                    "the IFC version " + q_en(f.found) + " is not one IDS knows"};
         case Code::UnknownClass:
             return {q_es(f.found) + " no es una clase IFC" + v_es,
                     q_en(f.found) + " is not an IFC class" + v_en};

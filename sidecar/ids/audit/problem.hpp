@@ -88,6 +88,7 @@ struct Place {
     std::optional<std::size_t> facet;  // index in its section, from 0
     std::string part;                  // the element or attribute of the facet: "name", "value"...
     int line = 0;                      // in the document read; 0 when unknown
+    bool operator==(const Place&) const = default;
 };
 
 // The facts a problem is worded from. Each code's comment above says which it uses.
@@ -98,12 +99,14 @@ struct Facts {
     std::string name{};     // attribute, property, set or facet kind concerned
     std::string version{};  // IFC version concerned
     std::string detail{};   // a parser's or validator's own message (English)
+    bool operator==(const Facts&) const = default;
 };
 
 struct Problem {
     Code code;
     Place place;
     Facts facts;
+    bool operator==(const Problem&) const = default;
 };
 
 // Whether a problem leaves nothing of the document to check (as opposed to one specification).

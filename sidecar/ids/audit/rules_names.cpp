@@ -28,7 +28,7 @@ void check_entity(const EntityFacet& facet, const ifc::Schema& schema, Section s
     const std::string part = "name";
     if (auto names = facet.name.literals()) {
         for (const auto& name : *names) {
-            const ifc::EntityDef* def = schema.entity(name);
+            const ifc::EntityDef* def = schema.entity(ifc::to_upper(name));
             if (!def) {
                 findings.add(Code::UnknownClass, section, index, part,
                              {.found = name, .version = schema.name()});
