@@ -91,8 +91,9 @@ int audit_only(const std::vector<std::string>& paths) {
         if (!read.document)
             std::printf("%s: unreadable as a whole\n", base_name(path).c_str());
         else
-            std::printf("%s: %zu problems; %zu of %zu specifications invalid\n", base_name(path).c_str(),
-                        read.problems.size(), invalid, specifications);
+            std::printf("%s: %zu %s; %zu of %zu specifications invalid\n", base_name(path).c_str(),
+                        read.problems.size(), read.problems.size() == 1 ? "problem" : "problems", invalid,
+                        specifications);
         any = any || !read.problems.empty();
     }
     return any ? kInvalidIds : kAllPassed;
