@@ -167,7 +167,7 @@ TEST(IfcCheck, ReportsInvalidSpecificationsBesideTheResultsOfTheOthers) {
     auto text_run = run("'" + model.string() + "' '" + ids.string() + "'");
     EXPECT_EQ(text_run.status, 2);
     EXPECT_NE(
-        text_run.output.find("mixed.ids:5: specification 1 'Anchura', requirement 1 (line 5): the class "
+        text_run.output.find("mixed.ids:5: specification 1 'Anchura', requirement 1: the class "
                              "IFCWALL has no attribute 'Anchura' in IFC2X3"),
         std::string::npos)
         << text_run.output;
@@ -194,12 +194,12 @@ TEST(IfcCheck, AuditsDocumentsWithoutAModel) {
         {"--audit '" + sound.string() + "'", 0, {"sound.ids: 0 problems; 0 of 1 specifications invalid"}},
         {"--audit '" + sound.string() + "' '" + faulty.string() + "'",
          2,
-         {"faulty.ids:9: specification 2 'Anchura', requirement 1 (line 9): the class IFCWALL has no "
+         {"faulty.ids:9: specification 2 'Anchura', requirement 1: the class IFCWALL has no "
           "attribute "
           "'Anchura' in IFC2X3 (check the name (case-sensitive) or take IFCWALL out of the applicability) "
           "[attribute.unknown]",
           "faulty.ids: 1 problem; 1 of 2 specifications invalid"}},
-        {"--audit '" + broken.string() + "'", 2, {"broken.ids:2: ", "broken.ids: unreadable as a whole"}},
+        {"--audit '" + broken.string() + "'", 2, {"broken.ids:2: not a readable XML document", "broken.ids: unreadable as a whole"}},
         {"--audit", 64, {"--audit needs at least one IDS document"}},
         {"--audit --json '" + sound.string() + "'", 64, {"--audit writes no report"}},
     };
