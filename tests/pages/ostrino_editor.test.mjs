@@ -325,7 +325,11 @@ test("opens a suite document, tests its pattern live, and lists an invalid patte
   // engine says; "LayerSet.*" does.
   await page.fill("#ost-s0-req-f0-name-r0-value", "Name.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "no coincide", verdict);
-  assert.ok((await problemsSettled()).some((p) => /IFCMATERIALLAYERSET no tiene ese atributo en IFC4/.test(p)));
+  const anchored = await problemsSettled();
+  assert.ok(
+    anchored.some((p) => /la clase IFCMATERIALLAYERSET no tiene el atributo «Name\.\*» en IFC2X3, IFC4 /.test(p)),
+    JSON.stringify(anchored),
+  );
   await page.fill("#ost-s0-req-f0-name-r0-value", "LayerSet.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
   assert.deepEqual(await problemsSettled(), []);

@@ -68,9 +68,8 @@ enum class Code : std::uint16_t {
     ContradictoryLengths,     // facts.found: the lengths
 
     // Cardinality.
-    MinAboveMax,                  // facts.found: "min..max"
-    ProhibitedWithRequirements,   // a specification that forbids its elements yet asks more
-    RequiredWithoutRequirements,  // a required specification with nothing to require
+    MinAboveMax,                 // facts.found: "min..max"
+    ProhibitedWithRequirements,  // a specification that forbids its elements yet asks more
 
     // Specifications that can never be satisfied.
     ClassNeverMatches,  // facts.found: the required class; facts.ifc_class: the applicable one

@@ -292,9 +292,8 @@ TEST(IdsAudit, CardinalityAndSatisfiability) {
         {"prohibited with requirements",
          {wall(), attribute("Name"), "IFC4", R"(minOccurs="0" maxOccurs="0")"},
          {Code::ProhibitedWithRequirements}},
-        {"required without requirements",
-         {wall(), "", "IFC4", R"(minOccurs="1" maxOccurs="unbounded")"},
-         {Code::RequiredWithoutRequirements}},
+        // Some element of the class must exist, and that is all.
+        {"required without requirements", {wall(), "", "IFC4", R"(minOccurs="1" maxOccurs="unbounded")"}, {}},
         {"minimum above maximum",
          {wall(), attribute("Name"), "IFC4", R"(minOccurs="3" maxOccurs="2")"},
          {Code::MinAboveMax}},
