@@ -330,6 +330,8 @@ test("opens a suite document, tests its pattern live, and lists an invalid patte
     anchored.some((p) => /la clase IFCMATERIALLAYERSET no tiene el atributo «Name\.\*» en IFC2X3, IFC4 /.test(p)),
     JSON.stringify(anchored),
   );
+  // The engine's problem is the audit's, by its code.
+  assert.equal(await page.locator('#ost-problems li[data-code="attribute.unknown"]').count(), 1);
   await page.fill("#ost-s0-req-f0-name-r0-value", "LayerSet.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
   assert.deepEqual(await problemsSettled(), []);
