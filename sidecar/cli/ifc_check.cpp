@@ -68,9 +68,12 @@ int usage(const std::string& message) {
 
 void print_problem(std::FILE* out, const std::string& file, const ifc_sidecar::ids::audit::Problem& problem) {
     using namespace ifc_sidecar::ids::audit;
-    std::string line = problem.place.line > 0 ? std::to_string(problem.place.line) + ":" : "";
-    std::fprintf(out, "%s:%s %s [%s]\n", file.c_str(), line.c_str(),
-                 full_text(problem, Language::English).c_str(), std::string(code_id(problem.code)).c_str());
+    // The line leads, as compilers write it; the place after it says which specification and facet.
+    std::string text = file + ":" + (problem.place.line > 0 ? std::to_string(problem.place.line) + ":" : "") + " ";
+    Problem unplaced = problem;
+    unplaced.place.line = 0;
+    text += full_text(unplaced, Language::English) + " [" + std::string(code_id(problem.code)) + "]";
+    std::fprintf(out, "%s\n", text.c_str());
 }
 
 // Audits documents alone: each problem on a line of its own, "file:line: where: what (how to mend it)".
@@ -91,8 +94,9 @@ int audit_only(const std::vector<std::string>& paths) {
         if (!read.document)
             std::printf("%s: unreadable as a whole\n", base_name(path).c_str());
         else
-            std::printf("%s: %zu problems; %zu of %zu specifications invalid\n", base_name(path).c_str(),
-                        read.problems.size(), invalid, specifications);
+            std::printf("%s: %zu %s; %zu of %zu specifications invalid\n", base_name(path).c_str(),
+                        read.problems.size(), read.problems.size() == 1 ? "problem" : "problems", invalid,
+                        specifications);
         any = any || !read.problems.empty();
     }
     return any ? kInvalidIds : kAllPassed;

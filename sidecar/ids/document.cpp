@@ -75,18 +75,25 @@ Restriction read_value(const xmlNode* node, Problems& problems) {
     const xmlNode* restriction = child(node, "restriction", kXsNamespace);
     if (!restriction) return r;
     r.base = attribute(restriction, "base").value_or("");
+    bool any_facet = false;
     for (const xmlNode* c = restriction->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !is(c, reinterpret_cast<const char*>(c->name), kXsNamespace))
             continue;
         RestrictionFacet facet{reinterpret_cast<const char*>(c->name), attribute(c, "value").value_or("")};
         // Annotations and nested types carry no value to check against.
         if (facet.kind == "annotation" || facet.kind == "simpleType") continue;
+        any_facet = true;
         if (auto error = r.add(facet.kind, facet.value); error != FacetError::None) {
             audit::Problem problem = facet_problem(error, facet, r.base);
             problem.place = problems.place;
             problem.place.line = line_of(c);
             problems.list.push_back(std::move(problem));
         }
+    }
+    if (!any_facet) {
+        audit::Problem problem{audit::Code::EmptyRestriction, problems.place, {}};
+        problem.place.line = line_of(restriction);
+        problems.list.push_back(std::move(problem));
     }
     return r;
 }
@@ -317,8 +324,8 @@ IdsReadResult read_ids(std::string_view bytes) noexcept {
         all.insert(all.end(), std::make_move_iterator(problems.list.begin()),
                    std::make_move_iterator(problems.list.end()));
         for (std::size_t i = 0; i < document.specifications.size(); ++i) {
-            if (refused[i]) continue;
-            auto found = audit::audit_specification(document.specifications[i], i);
+            auto found = refused[i] ? audit::audit_refused_specification(document.specifications[i], i)
+                                    : audit::audit_specification(document.specifications[i], i);
             all.insert(all.end(), std::make_move_iterator(found.begin()),
                        std::make_move_iterator(found.end()));
         }

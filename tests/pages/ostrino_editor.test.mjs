@@ -312,7 +312,6 @@ test("the engine's verdict on a form the user has changed since is never shown",
     await page.fill("#ost-info-title", "t");
     await page.click("#ost-add-spec");
     await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
-    await page.selectOption("#ost-s0-occurs", "0:unbounded"); // an optional one needs no requirement
     assert.deepEqual(await problemsSettled(), []);
     await page.uncheck("#ost-s0-v-IFC4");
     await writes.gate("no version").arrived;
@@ -392,9 +391,13 @@ test("opens a suite document, tests its pattern live, and lists an invalid patte
   // engine says; "LayerSet.*" does.
   await page.fill("#ost-s0-req-f0-name-r0-value", "Name.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "no coincide", verdict);
+  const anchored = await problemsSettled();
   assert.ok(
-    (await problemsSettled()).some((p) => /IFCMATERIALLAYERSET no tiene el atributo «Name\.\*» en IFC4/.test(p)),
+    anchored.some((p) => /la clase IFCMATERIALLAYERSET no tiene el atributo «Name\.\*» en IFC2X3, IFC4 /.test(p)),
+    JSON.stringify(anchored),
   );
+  // The engine's problem is the audit's, by its code.
+  assert.equal(await page.locator('#ost-problems li[data-code="attribute.unknown"]').count(), 1);
   await page.fill("#ost-s0-req-f0-name-r0-value", "LayerSet.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
   assert.deepEqual(await problemsSettled(), []);
@@ -468,7 +471,6 @@ test("the main controls work from the keyboard and keep the focus where the user
   await page.keyboard.type("Teclado");
   await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
   await page.fill("#ost-s1-app-f0-name-simple", "IFCSLAB");
-  await page.selectOption("#ost-s1-occurs", "0:unbounded"); // it has no requirement
   assert.deepEqual(await problemsSettled(), []);
   await page.focus("#ost-save");
   const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);

@@ -55,8 +55,8 @@ Words words_for(const Problem& p) {
             return {"no sigue el esquema IDS 1.0: " + f.detail,
                     "does not follow the IDS 1.0 schema: " + f.detail};
         case Code::UnknownIfcVersion:
-            return {"la versión IFC " + q_es(f.found) + " no es una de las de IDS (" + f.expected + ")",
-                    "the IFC version " + q_en(f.found) + " is not one IDS knows (" + f.expected + ")"};
+            return {"la versión IFC " + q_es(f.found) + " no es una de las de IDS",
+                    "the IFC version " + q_en(f.found) + " is not one IDS knows"};
         case Code::UnknownClass:
             return {q_es(f.found) + " no es una clase IFC" + v_es,
                     q_en(f.found) + " is not an IFC class" + v_en};
@@ -153,9 +153,6 @@ Words words_for(const Problem& p) {
         case Code::ProhibitedWithRequirements:
             return {"una especificación prohibida no puede tener requisitos",
                     "a prohibited specification cannot have requirements"};
-        case Code::RequiredWithoutRequirements:
-            return {"una especificación obligatoria debe tener al menos un requisito",
-                    "a required specification needs at least one requirement"};
         case Code::ClassNeverMatches:
             return {"la clase exigida " + f.found + " nunca puede coincidir con la clase aplicable " +
                         f.ifc_class,
@@ -226,9 +223,6 @@ Words advice_for(const Problem& p) {
         case Code::ProhibitedWithRequirements:
             return {"quite los requisitos o haga la especificación obligatoria u opcional",
                     "remove the requirements or make the specification required or optional"};
-        case Code::RequiredWithoutRequirements:
-            return {"añada un requisito o haga la especificación prohibida",
-                    "add a requirement or make the specification prohibited"};
         case Code::ClassNeverMatches:
         case Code::PartOfNeverHolds:
             return {"haga que los requisitos puedan cumplirse con la aplicabilidad",
@@ -325,7 +319,6 @@ std::string_view code_id(Code code) {
             return "cardinality.min-above-max";
         case Code::ProhibitedWithRequirements:
             return "cardinality.prohibited-with-requirements";
-        case Code::RequiredWithoutRequirements:
             return "cardinality.required-without-requirements";
         case Code::ClassNeverMatches:
             return "satisfiability.class";

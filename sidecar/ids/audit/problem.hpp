@@ -68,9 +68,8 @@ enum class Code : std::uint16_t {
     ContradictoryLengths,     // facts.found: the lengths
 
     // Cardinality.
-    MinAboveMax,                  // facts.found: "min..max"
-    ProhibitedWithRequirements,   // a specification that forbids its elements yet asks more
-    RequiredWithoutRequirements,  // a required specification with nothing to require
+    MinAboveMax,                 // facts.found: "min..max"
+    ProhibitedWithRequirements,  // a specification that forbids its elements yet asks more
 
     // Specifications that can never be satisfied.
     ClassNeverMatches,  // facts.found: the required class; facts.ifc_class: the applicable one
@@ -88,6 +87,7 @@ struct Place {
     std::optional<std::size_t> facet;  // index in its section, from 0
     std::string part;                  // the element or attribute of the facet: "name", "value"...
     int line = 0;                      // in the document read; 0 when unknown
+    bool operator==(const Place&) const = default;
 };
 
 // The facts a problem is worded from. Each code's comment above says which it uses.
@@ -98,12 +98,14 @@ struct Facts {
     std::string name{};     // attribute, property, set or facet kind concerned
     std::string version{};  // IFC version concerned
     std::string detail{};   // a parser's or validator's own message (English)
+    bool operator==(const Facts&) const = default;
 };
 
 struct Problem {
     Code code;
     Place place;
     Facts facts;
+    bool operator==(const Problem&) const = default;
 };
 
 // Whether a problem leaves nothing of the document to check (as opposed to one specification).

@@ -1,5 +1,6 @@
 #include "ids/audit/rules.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "ids/audit/rule_families.hpp"
@@ -81,6 +82,28 @@ std::vector<Problem> audit_specification(const Specification& spec, std::size_t 
     SpecificationContext context(spec, index);
     Findings findings(context, problems);
     for (SpecificationRule rule : specification_rules()) rule(context, findings);
+    // The same fault in each version named is one problem naming them all.
+    std::vector<Problem> merged;
+    for (auto& problem : problems) {
+        auto same = std::find_if(merged.begin(), merged.end(), [&](const Problem& other) {
+            Problem a = other, b = problem;
+            a.facts.version = b.facts.version = "";
+            return a == b;
+        });
+        if (same == merged.end())
+            merged.push_back(std::move(problem));
+        else if (!problem.facts.version.empty() &&
+                 same->facts.version.find(problem.facts.version) == std::string::npos)
+            same->facts.version += ", " + problem.facts.version;
+    }
+    return merged;
+}
+
+std::vector<Problem> audit_refused_specification(const Specification& spec, std::size_t index) {
+    std::vector<Problem> problems;
+    SpecificationContext context(spec, index);
+    Findings findings(context, problems);
+    check_versions(context, findings);
     return problems;
 }
 

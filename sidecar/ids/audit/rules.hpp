@@ -70,6 +70,9 @@ void for_each_facet(const Specification& spec, Visit&& visit) {
 
 // The audit of one specification, and of a whole document (specifications in order).
 std::vector<Problem> audit_specification(const Specification& spec, std::size_t index);
+// What can still be said of a specification the IDS schema refused, whose facets may be half
+// there: the IFC versions it names.
+std::vector<Problem> audit_refused_specification(const Specification& spec, std::size_t index);
 std::vector<Problem> audit_document(const IdsDocument& document);
 
 }  // namespace ifc_sidecar::ids::audit

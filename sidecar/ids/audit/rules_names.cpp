@@ -28,7 +28,6 @@ void check_entity(const EntityFacet& facet, const ifc::Schema& schema, Section s
     const std::string part = "name";
     if (auto names = facet.name.literals()) {
         for (const auto& name : *names) {
-            // Looked up as the schema spells it, so that a class in the wrong case is named as such.
             const ifc::EntityDef* def = schema.entity(ifc::to_upper(name));
             if (!def) {
                 findings.add(Code::UnknownClass, section, index, part,

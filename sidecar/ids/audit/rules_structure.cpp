@@ -21,7 +21,6 @@ void check_cardinality(const SpecificationContext& context, Findings& findings) 
         return;
     }
     if (spec.max_occurs == 0 && !spec.requirements.empty()) findings.add(Code::ProhibitedWithRequirements);
-    if (spec.min_occurs > 0 && spec.requirements.empty()) findings.add(Code::RequiredWithoutRequirements);
 }
 
 }  // namespace ifc_sidecar::ids::audit

@@ -16,11 +16,8 @@ struct At {
 };
 
 void check_restriction(const Restriction& r, const At& at, Findings& findings) {
-    if (r.simple) return;
-    if (r.facets.empty()) {
-        findings.add(Code::EmptyRestriction, at.section, at.index, at.part);
-        return;
-    }
+    // An empty restriction is the reader's to find: it alone knows whether facets were refused.
+    if (r.simple || r.facets.empty()) return;
     auto kind = value_kind_of_base(r.base);
     if (!kind) {
         findings.add(Code::UnknownRestrictionBase, at.section, at.index, at.part, {.found = r.base});
@@ -116,7 +113,9 @@ void check_value_fits(ifc::ValueCategory category, std::optional<ValueKind> temp
         findings.add(Code::FacetNotForBase, section, index, "value", {.expected = what, .name = "pattern"});
     std::vector<std::string> literals = value.enumeration;
     if (value.simple) literals.push_back(*value.simple);
+    const auto base = value.simple ? std::optional<ValueKind>() : value_kind_of_base(value.base);
     for (const auto& literal : literals) {
+        if (base && !fits_kind(*base, literal)) continue;  // not of its own base: said already
         std::optional<ValueKind> kind;
         if (boolean && literal != "true" && literal != "false") kind = ValueKind::Boolean;
         if (category == C::Integer && !is_integer_literal(literal)) kind = ValueKind::Integer;

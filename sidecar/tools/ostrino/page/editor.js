@@ -1039,7 +1039,10 @@
     const list = $("ost-problems");
     // The engine starts its texts with the place in the form, which the list says in words.
     const text = (p) => (p.path && p.es.startsWith(`${p.path}: `) ? p.es.slice(p.path.length + 2) : p.es);
-    list.replaceChildren(...all.map((p) => el("li", { text: `${describePath(p.path)}: ${text(p)}` })));
+    // The engine's problems carry the audit's code, which a test or a reader can rely on.
+    list.replaceChildren(
+      ...all.map((p) => el("li", { text: `${describePath(p.path)}: ${text(p)}`, "data-code": p.code })),
+    );
     $("ost-problems-none").classList.toggle("is-hidden", all.length > 0);
   }
 
