@@ -97,18 +97,32 @@ std::vector<const StandardPropertySet*> PropertySetTable::applicable_to(const En
     return out;
 }
 
-const PropertySetTable* PropertySetTable::find(std::string_view version) {
-    // Built on first use and never changed afterwards.
-    static const std::vector<std::unique_ptr<PropertySetTable>> tables = [] {
-        std::vector<std::unique_ptr<PropertySetTable>> all;
-        for (const auto& source : generated::property_set_sources())
-            if (const Schema* schema = Schema::find(source.schema))
-                all.push_back(std::make_unique<PropertySetTable>(*schema, source.json));
-        return all;
+namespace {
+
+// The table of the I-th compiled source, built when first asked for (a check usually needs one
+// version of three) and never changed afterwards.
+template <std::size_t I>
+const PropertySetTable* table_of_source() {
+    static const std::unique_ptr<PropertySetTable> table = []() -> std::unique_ptr<PropertySetTable> {
+        const auto& sources = generated::property_set_sources();
+        if (I >= sources.size()) return nullptr;
+        const Schema* schema = Schema::find(sources[I].schema);
+        return schema ? std::make_unique<PropertySetTable>(*schema, sources[I].json) : nullptr;
     }();
+    return table.get();
+}
+
+constexpr const PropertySetTable* (*kTables[])() = {table_of_source<0>, table_of_source<1>,
+                                                    table_of_source<2>, table_of_source<3>};
+
+}  // namespace
+
+const PropertySetTable* PropertySetTable::find(std::string_view version) {
     const Schema* schema = Schema::find(version);
-    for (const auto& table : tables)
-        if (&table->schema() == schema) return table.get();
+    if (!schema) return nullptr;
+    const auto& sources = generated::property_set_sources();
+    for (std::size_t i = 0; i < sources.size() && i < std::size(kTables); ++i)
+        if (Schema::find(sources[i].schema) == schema) return kTables[i]();
     return nullptr;
 }
 

@@ -72,6 +72,12 @@ void check_standard_property(const PropertyFacet& facet, const ifc::StandardProp
 
 void check_property_sets(const SpecificationContext& context, Findings& findings) {
     Once once(findings);
+    const auto& spec = context.spec();
+    auto is_property = [](const Facet& f) { return std::holds_alternative<PropertyFacet>(f); };
+    // The tables are loaded on first use: a document without property facets never needs them.
+    if (std::none_of(spec.applicability.begin(), spec.applicability.end(), is_property) &&
+        std::none_of(spec.requirements.begin(), spec.requirements.end(), is_property))
+        return;
     for (const ifc::Schema* schema : context.schemas()) {
         const ifc::PropertySetTable* table = ifc::PropertySetTable::find(schema->name());
         if (!table) continue;
@@ -80,7 +86,7 @@ void check_property_sets(const SpecificationContext& context, Findings& findings
         const EntityFacet* entity = context.applicable_entity();
         std::vector<const ifc::EntityDef*> classes;
         if (entity && entity->name.literals()) classes = context.applicable_classes(*schema);
-        for_each_facet(context.spec(), [&](Section section, std::size_t index, const Facet& facet) {
+        for_each_facet(spec, [&](Section section, std::size_t index, const Facet& facet) {
             const auto* property = std::get_if<PropertyFacet>(&facet);
             if (!property) return;
             for (const auto& set_name :
