@@ -166,13 +166,41 @@ TEST(IfcCheck, ReportsInvalidSpecificationsBesideTheResultsOfTheOthers) {
 
     auto text_run = run("'" + model.string() + "' '" + ids.string() + "'");
     EXPECT_EQ(text_run.status, 2);
-    EXPECT_NE(
-        text_run.output.find("mixed.ids:5: specification 1 'Anchura', requirement 1: the class "
-                             "IFCWALL has no attribute 'Anchura' in IFC2X3"),
-        std::string::npos)
+    EXPECT_NE(text_run.output.find("mixed.ids:5: specification 1 'Anchura', requirement 1: the class "
+                                   "IFCWALL has no attribute 'Anchura' in IFC2X3"),
+              std::string::npos)
         << text_run.output;
     EXPECT_NE(text_run.output.find("INVALID  Anchura"), std::string::npos) << text_run.output;
     EXPECT_NE(text_run.output.find("FAIL  Nombre: 2 applicable, 1 passed, 1 failed"), std::string::npos);
+
+    // The BCF archive has a topic for each specification that did not pass: the failing one with
+    // its elements, the invalid one with its problems and no viewpoint.
+    auto bcf = temp_file("mixed.bcf");
+    EXPECT_EQ(run("'" + model.string() + "' '" + ids.string() + "' --bcf '" + bcf.string() + "'").status, 2);
+    int error = 0;
+    zip_t* archive = zip_open(bcf.string().c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    std::vector<std::string> markups;
+    std::size_t viewpoints = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        std::string name = zip_get_name(archive, i, 0);
+        if (name.ends_with(".bcfv")) ++viewpoints;
+        if (!name.ends_with("markup.bcf")) continue;
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        std::string text(8192, '\0');
+        text.resize(static_cast<std::size_t>(zip_fread(file, text.data(), text.size())));
+        zip_fclose(file);
+        markups.push_back(text);
+    }
+    zip_close(archive);
+    fs::remove(bcf);
+    ASSERT_EQ(markups.size(), 2u);
+    EXPECT_EQ(viewpoints, 1u);
+    std::string all = markups[0] + markups[1];
+    EXPECT_NE(all.find("<Title>IDS (no válida): Anchura</Title>"), std::string::npos) << all;
+    EXPECT_NE(all.find("la clase IFCWALL no tiene el atributo «Anchura» en IFC2X3"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("<Title>IDS: Nombre</Title>"), std::string::npos) << all;
 
     // A specification for IFC4 alone says nothing of an IFC2X3 model, and changes no exit status.
     auto other_version = run("'" + model.string() + "' '" + ifc4_only.string() + "'");
@@ -199,7 +227,9 @@ TEST(IfcCheck, AuditsDocumentsWithoutAModel) {
           "'Anchura' in IFC2X3 (check the name (case-sensitive) or take IFCWALL out of the applicability) "
           "[attribute.unknown]",
           "faulty.ids: 1 problem; 1 of 2 specifications invalid"}},
-        {"--audit '" + broken.string() + "'", 2, {"broken.ids:2: not a readable XML document", "broken.ids: unreadable as a whole"}},
+        {"--audit '" + broken.string() + "'",
+         2,
+         {"broken.ids:2: not a readable XML document", "broken.ids: unreadable as a whole"}},
         {"--audit", 64, {"--audit needs at least one IDS document"}},
         {"--audit --json '" + sound.string() + "'", 64, {"--audit writes no report"}},
     };
