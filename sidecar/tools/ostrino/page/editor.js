@@ -63,7 +63,17 @@
     ["bounds", "Límites"],
     ["length", "Longitudes"],
   ];
-  const BASES = ["xs:string", "xs:double", "xs:integer", "xs:boolean", "xs:decimal", "xs:date", "xs:dateTime"];
+  const BASES = [
+    "xs:string",
+    "xs:double",
+    "xs:integer",
+    "xs:boolean",
+    "xs:decimal",
+    "xs:date",
+    "xs:dateTime",
+    "xs:time",
+    "xs:duration",
+  ];
   // SI units of the unit kinds the engine converts measures to; IDS values are written in these.
   const SI_UNITS = {
     LENGTHUNIT: "metro (m)",
