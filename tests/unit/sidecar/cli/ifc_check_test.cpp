@@ -203,8 +203,21 @@ TEST(IfcCheck, ReportsInvalidSpecificationsBesideTheResultsOfTheOthers) {
     EXPECT_NE(all.find("<Title>IDS: Nombre</Title>"), std::string::npos) << all;
 
     // A specification for IFC4 alone says nothing of an IFC2X3 model, and changes no exit status.
-    auto other_version = run("'" + model.string() + "' '" + ifc4_only.string() + "'");
+    auto other_bcf = temp_file("other.bcf");
+    auto other_version =
+        run("'" + model.string() + "' '" + ifc4_only.string() + "' --bcf '" + other_bcf.string() + "'");
     EXPECT_EQ(other_version.status, 0) << other_version.output;
+    archive = zip_open(other_bcf.string().c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 2) << "bcf.version and the topic's markup";
+    zip_file_t* markup = zip_fopen_index(archive, 1, 0);
+    std::string topic(4096, '\0');
+    topic.resize(static_cast<std::size_t>(zip_fread(markup, topic.data(), topic.size())));
+    zip_fclose(markup);
+    zip_close(archive);
+    fs::remove(other_bcf);
+    EXPECT_NE(topic.find("TopicType=\"Info\" TopicStatus=\"Closed\""), std::string::npos) << topic;
+    EXPECT_NE(topic.find("la especificación es para IFC4 y el modelo es IFC2X3"), std::string::npos) << topic;
     EXPECT_NE(other_version.output.find("N/A   Solo IFC4: written for IFC4"), std::string::npos)
         << other_version.output;
     for (const auto& path : {model, ids, ifc4_only}) fs::remove(path);
