@@ -113,6 +113,10 @@ void check_value_fits(ifc::ValueCategory category, std::optional<ValueKind> temp
         findings.add(Code::FacetNotForBase, section, index, "value", {.expected = what, .name = "pattern"});
     std::vector<std::string> literals = value.enumeration;
     if (value.simple) literals.push_back(*value.simple);
+    // Bounds are values too: a measure is bounded by numbers, a date by dates.
+    for (const auto* bound :
+         {&value.min_inclusive, &value.max_inclusive, &value.min_exclusive, &value.max_exclusive})
+        if (*bound && (numeric || temporal)) literals.push_back(**bound);
     const auto base = value.simple ? std::optional<ValueKind>() : value_kind_of_base(value.base);
     for (const auto& literal : literals) {
         if (base && !fits_kind(*base, literal)) continue;  // not of its own base: said already
@@ -141,6 +145,12 @@ void check_values(const SpecificationContext& context, Findings& findings) {
             if (!type) {
                 findings.add(Code::UnknownDataType, section, index, "dataType",
                              {.found = property->data_type, .version = schema->name()});
+                continue;
+            }
+            if (type->kind == ifc::TypeDef::Kind::Select) {
+                // A choice of types is no type a value has.
+                findings.add(Code::UncheckableDataType, section, index, "dataType",
+                             {.found = property->data_type, .detail = "select"});
                 continue;
             }
             if (!property->value) continue;

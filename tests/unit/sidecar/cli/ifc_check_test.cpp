@@ -166,17 +166,58 @@ TEST(IfcCheck, ReportsInvalidSpecificationsBesideTheResultsOfTheOthers) {
 
     auto text_run = run("'" + model.string() + "' '" + ids.string() + "'");
     EXPECT_EQ(text_run.status, 2);
-    EXPECT_NE(
-        text_run.output.find("mixed.ids:5: specification 1 'Anchura', requirement 1: the class "
-                             "IFCWALL has no attribute 'Anchura' in IFC2X3"),
-        std::string::npos)
+    EXPECT_NE(text_run.output.find("mixed.ids:5: specification 1 'Anchura', requirement 1: the class "
+                                   "IFCWALL has no attribute 'Anchura' in IFC2X3"),
+              std::string::npos)
         << text_run.output;
     EXPECT_NE(text_run.output.find("INVALID  Anchura"), std::string::npos) << text_run.output;
     EXPECT_NE(text_run.output.find("FAIL  Nombre: 2 applicable, 1 passed, 1 failed"), std::string::npos);
 
+    // The BCF archive has a topic for each specification that did not pass: the failing one with
+    // its elements, the invalid one with its problems and no viewpoint.
+    auto bcf = temp_file("mixed.bcf");
+    EXPECT_EQ(run("'" + model.string() + "' '" + ids.string() + "' --bcf '" + bcf.string() + "'").status, 2);
+    int error = 0;
+    zip_t* archive = zip_open(bcf.string().c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    std::vector<std::string> markups;
+    std::size_t viewpoints = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        std::string name = zip_get_name(archive, i, 0);
+        if (name.ends_with(".bcfv")) ++viewpoints;
+        if (!name.ends_with("markup.bcf")) continue;
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        std::string text(8192, '\0');
+        text.resize(static_cast<std::size_t>(zip_fread(file, text.data(), text.size())));
+        zip_fclose(file);
+        markups.push_back(text);
+    }
+    zip_close(archive);
+    fs::remove(bcf);
+    ASSERT_EQ(markups.size(), 2u);
+    EXPECT_EQ(viewpoints, 1u);
+    std::string all = markups[0] + markups[1];
+    EXPECT_NE(all.find("<Title>IDS (no válida): Anchura</Title>"), std::string::npos) << all;
+    EXPECT_NE(all.find("la clase IFCWALL no tiene el atributo «Anchura» en IFC2X3"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("<Title>IDS: Nombre</Title>"), std::string::npos) << all;
+
     // A specification for IFC4 alone says nothing of an IFC2X3 model, and changes no exit status.
-    auto other_version = run("'" + model.string() + "' '" + ifc4_only.string() + "'");
+    auto other_bcf = temp_file("other.bcf");
+    auto other_version =
+        run("'" + model.string() + "' '" + ifc4_only.string() + "' --bcf '" + other_bcf.string() + "'");
     EXPECT_EQ(other_version.status, 0) << other_version.output;
+    archive = zip_open(other_bcf.string().c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 2) << "bcf.version and the topic's markup";
+    zip_file_t* markup = zip_fopen_index(archive, 1, 0);
+    std::string topic(4096, '\0');
+    topic.resize(static_cast<std::size_t>(zip_fread(markup, topic.data(), topic.size())));
+    zip_fclose(markup);
+    zip_close(archive);
+    fs::remove(other_bcf);
+    EXPECT_NE(topic.find("TopicType=\"Info\" TopicStatus=\"Closed\""), std::string::npos) << topic;
+    EXPECT_NE(topic.find("la especificación es para IFC4 y el modelo es IFC2X3"), std::string::npos) << topic;
     EXPECT_NE(other_version.output.find("N/A   Solo IFC4: written for IFC4"), std::string::npos)
         << other_version.output;
     for (const auto& path : {model, ids, ifc4_only}) fs::remove(path);
@@ -199,7 +240,9 @@ TEST(IfcCheck, AuditsDocumentsWithoutAModel) {
           "'Anchura' in IFC2X3 (check the name (case-sensitive) or take IFCWALL out of the applicability) "
           "[attribute.unknown]",
           "faulty.ids: 1 problem; 1 of 2 specifications invalid"}},
-        {"--audit '" + broken.string() + "'", 2, {"broken.ids:2: not a readable XML document", "broken.ids: unreadable as a whole"}},
+        {"--audit '" + broken.string() + "'",
+         2,
+         {"broken.ids:2: not a readable XML document", "broken.ids: unreadable as a whole"}},
         {"--audit", 64, {"--audit needs at least one IDS document"}},
         {"--audit --json '" + sound.string() + "'", 64, {"--audit writes no report"}},
     };

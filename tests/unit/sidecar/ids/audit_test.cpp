@@ -222,6 +222,16 @@ TEST(IdsAudit, DataTypesAndValues) {
         {"pattern on a number",
          {wall(), property("IFCREAL", restriction("xs:string", facet("pattern", "1.*")))},
          {Code::FacetNotForBase}},
+        {"choice of types",
+         {wall(), "<property dataType=\"IFCVALUE\"><propertySet>" + simple("P") + "</propertySet><baseName>" +
+                      simple("A") + "</baseName></property>"},
+         {Code::UncheckableDataType}},
+        {"measure bounded by a date",
+         {wall(), property("IFCLENGTHMEASURE", restriction("xs:date", facet("minInclusive", "1975-11-15")))},
+         {Code::ValueNotOfType}},
+        {"date bounded by a number",
+         {wall(), property("IFCDATE", restriction("xs:double", facet("maxInclusive", "3")))},
+         {Code::ValueNotOfType}},
         {"enumeration type of a predefined property",
          {wall(), property("IFCDOORPANELOPERATIONENUM", simple("X"))},
          {}},
@@ -329,6 +339,17 @@ TEST(IdsAudit, OneBadSpecificationLeavesTheOthersCheckable) {
         good));
     ASSERT_TRUE(schema_error.document);
     EXPECT_EQ(schema_error.invalid_specifications(), (std::vector<bool>{true, false}));
+
+    // A fault of the information block is the document's, and leaves every specification sound.
+    std::string bad_date = document(good);
+    const std::string title = "<title>Auditoría</title>";
+    bad_date.replace(bad_date.find(title), title.size(), title + "<date>15/11/1975</date>");
+    auto info_error = read_ids(bad_date);
+    ASSERT_TRUE(info_error.document);
+    ASSERT_EQ(info_error.problems.size(), 1u) << testing_support::english(info_error.problems);
+    EXPECT_EQ(info_error.problems[0].code, Code::SchemaViolation);
+    EXPECT_FALSE(info_error.problems[0].place.specification);
+    EXPECT_EQ(info_error.invalid_specifications(), (std::vector<bool>{false}));
 
     // A document that is not one, or whose every specification is gone, is refused whole.
     EXPECT_FALSE(read_ids("<ids/>").document);
