@@ -261,6 +261,15 @@ test("offers the standard property sets of the chosen class, their properties an
     (await offered("#ost-s0-req-f0-value-simple")).map(([value]) => value),
     ["NEW", "EXISTING", "DEMOLISH", "TEMPORARY", "OTHER", "NOTKNOWN", "UNSET"],
   );
+  // A value that is none of the enumeration's is the audit's to say.
+  await page.fill("#ost-s0-req-f0-value-simple", "Nuevo");
+  assert.deepEqual(await problemsSettled(), [
+    "Especificación 1 · requisito 1: «Nuevo» no es un valor de la propiedad normalizada Pset_WallCommon.Status " +
+      "(use uno de: NEW, EXISTING, DEMOLISH, TEMPORARY, OTHER, NOTKNOWN, UNSET)",
+  ]);
+  assert.equal(await page.getAttribute("#ost-s0-req-f0-value-simple", "aria-invalid"), "true");
+  await page.fill("#ost-s0-req-f0-value-simple", "NEW");
+  assert.deepEqual(await problemsSettled(), []);
   // The data type the user gave stays: the standard's is offered, never forced.
   assert.equal(await page.inputValue("#ost-s0-req-f0-dataType"), "IFCLABEL");
 

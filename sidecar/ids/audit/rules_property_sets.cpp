@@ -59,8 +59,8 @@ void check_standard_property(const PropertyFacet& facet, const ifc::StandardProp
     if (property.kind != ifc::StandardValueKind::Enumerated || property.enumeration.empty() || !facet.value)
         return;
     for (const auto& value : facet.value->literals().value_or(std::vector<std::string>{}))
-        if (std::find(property.enumeration.begin(), property.enumeration.end(), value) ==
-            property.enumeration.end())
+        if (!value.empty() && std::find(property.enumeration.begin(), property.enumeration.end(), value) ==
+                                  property.enumeration.end())
             once.add(Code::StandardEnumerationValue, section, index, "value",
                      {.found = value,
                       .expected = join(property.enumeration, [](const std::string& v) { return v; }),
