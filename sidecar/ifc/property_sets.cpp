@@ -1,6 +1,7 @@
 #include "ifc/property_sets.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "ifc/property_set_data.hpp"
@@ -81,9 +82,10 @@ const StandardPropertySet* PropertySetTable::set(std::string_view name) const {
 }
 
 bool PropertySetTable::applies_to(const StandardPropertySet& set, const EntityDef& entity) const {
-    const auto index = static_cast<std::size_t>(&set - sets_.data());
-    if (index >= sets_.size()) return false;
-    const auto& classes = classes_[index];
+    // Only a set of this table has its classes here.
+    const std::less<const StandardPropertySet*> before;
+    if (before(&set, sets_.data()) || !before(&set, sets_.data() + sets_.size())) return false;
+    const auto& classes = classes_[static_cast<std::size_t>(&set - sets_.data())];
     if (classes.empty()) return true;
     const EntityDef* other = counterpart(schema_, entity);
     return std::any_of(classes.begin(), classes.end(),
