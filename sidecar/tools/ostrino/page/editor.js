@@ -267,14 +267,16 @@
     return undefined;
   }
 
+  // Asked only for what can be an answer: a class the version's schema has, a set with a
+  // standard set's prefix; not for every text on the way to one.
   function setsFor(version, className) {
-    if (!className) return undefined;
+    if (!className || !schemaFor(version)?.classByName.has(className)) return undefined;
     const query = `version=${encodeURIComponent(version)}&class=${encodeURIComponent(className)}`;
     return standardAnswer(`property-sets?${query}`)?.propertySets;
   }
 
   function standardSet(version, name) {
-    if (!name) return undefined;
+    if (!/^(Pset|Qto)_./.test(name)) return undefined;
     return standardAnswer(`property-set?version=${encodeURIComponent(version)}&name=${encodeURIComponent(name)}`);
   }
 
