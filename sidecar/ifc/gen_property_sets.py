@@ -12,8 +12,11 @@ Value kinds: single, enumerated, bounded, list, table, reference, complex, quant
 """
 import json
 import pathlib
+import re
 import sys
 import xml.etree.ElementTree as ET
+
+CLASS_NAME = re.compile(r"^Ifc[A-Z][A-Za-z0-9]*$")
 
 # A quantity's kind names the measure its value holds.
 QUANTITY_MEASURES = {
@@ -110,8 +113,10 @@ def applicable_classes(root):
     classes = []
     holder = child(root, "ApplicableClasses")
     for name in children(holder, "ClassName") if holder is not None else []:
-        # Some definitions qualify the class with its schema: IFCSHAREDBLDGELEMENTS/IfcBeam.
-        text = text_of(name).rsplit("/", 1)[-1].strip()
+        # A class may come with its schema before it (IFCSHAREDBLDGELEMENTS/IfcBeam) or with a
+        # predefined type after it (IfcSensor/CO2SENSOR); the class is the part spelt IfcXxx.
+        parts = [p.strip() for p in text_of(name).split("/")]
+        text = next((p for p in parts if CLASS_NAME.match(p)), parts[0])
         if text and text not in classes:
             classes.append(text)
     return classes

@@ -110,6 +110,9 @@ TEST(StandardPropertySets, ApplyToTheirClassesSubclassesAndTypes) {
         {"IFC2X3", "Pset_DistributionChamberElementTypeManhole", "IFCDISTRIBUTIONCHAMBERELEMENT", true},
         {"IFC2X3", "Pset_DoorCommon", "IFCDOORSTYLE", true},
         {"IFC2X3", "Pset_WallCommon", "IFCWALLSTANDARDCASE", true},
+        // Named with a predefined type after the class (IfcSensor/CO2SENSOR).
+        {"IFC4", "Pset_SensorTypeCO2Sensor", "IFCSENSOR", true},
+        {"IFC4", "Pset_SensorTypeCO2Sensor", "IFCWALL", false},
         {"IFC4X3_ADD2", "Pset_WallCommon", "IFCWALL", true},
         {"IFC4X3_ADD2", "Qto_WallBaseQuantities", "IFCCOLUMN", false},
     };
@@ -127,6 +130,18 @@ TEST(StandardPropertySets, ApplyToTheirClassesSubclassesAndTypes) {
     EXPECT_TRUE(offers("Pset_ManufacturerTypeInformation"));
     EXPECT_FALSE(offers("Pset_SlabCommon"));
     EXPECT_FALSE(offers("Pset_SpaceCommon"));
+}
+
+// However a definition spells its classes (after their schema, before a predefined type), they
+// are classes of the version.
+TEST(StandardPropertySets, ApplicableClassesAreClassesOfTheVersion) {
+    for (const char* version : {"IFC2X3", "IFC4"}) {
+        const auto& table = *PropertySetTable::find(version);
+        for (const auto& set : table.sets())
+            for (const auto& name : set.applicable_classes)
+                EXPECT_NE(table.schema().entity(to_upper(name)), nullptr)
+                    << version << " " << set.name << ": " << name;
+    }
 }
 
 TEST(StandardPropertySets, ReservedPrefixes) {
