@@ -69,7 +69,8 @@ int usage(const std::string& message) {
 void print_problem(std::FILE* out, const std::string& file, const ifc_sidecar::ids::audit::Problem& problem) {
     using namespace ifc_sidecar::ids::audit;
     // The line leads, as compilers write it; the place after it says which specification and facet.
-    std::string text = file + ":" + (problem.place.line > 0 ? std::to_string(problem.place.line) + ":" : "") + " ";
+    std::string text =
+        file + ":" + (problem.place.line > 0 ? std::to_string(problem.place.line) + ":" : "") + " ";
     Problem unplaced = problem;
     unplaced.place.line = 0;
     text += full_text(unplaced, Language::English) + " [" + std::string(code_id(problem.code)) + "]";

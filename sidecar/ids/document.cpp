@@ -246,6 +246,15 @@ std::vector<bool> IdsReadResult::invalid_specifications() const {
     return invalid;
 }
 
+bool IdsReadResult::read_whole() const {
+    using audit::Code;
+    return document && std::none_of(problems.begin(), problems.end(), [](const audit::Problem& p) {
+               return p.code == Code::SchemaViolation || p.code == Code::BadPattern ||
+                      p.code == Code::BadLength || p.code == Code::BoundNotOfBase ||
+                      p.code == Code::UnknownRestrictionFacet;
+           });
+}
+
 IdsReadResult read_ids(std::string_view bytes) noexcept {
     using audit::Code;
     IdsReadResult result;

@@ -103,6 +103,9 @@ struct IdsReadResult {
     bool valid() const { return document.has_value() && problems.empty(); }
     // Per specification of the document: whether the audit found a problem in it.
     std::vector<bool> invalid_specifications() const;
+    // Whether the document holds all that was written, its faults included: false when the schema
+    // refused part of it or a restriction facet could not be taken in.
+    bool read_whole() const;
 };
 
 // Reads and audits a document; never throws on bad input.

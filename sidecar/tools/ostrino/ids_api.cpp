@@ -63,7 +63,9 @@ void parse(const httplib::Request& req, httplib::Response& res) {
     if (too_large(req, res)) return;
     if (req.body.empty()) return refuse(res, 400, "Falta el documento IDS.");
     auto result = ids::read_ids(req.body);
-    if (result.valid()) return answer(res, 200, ids::to_json(*result.document));
+    // A document the audit faults opens all the same when nothing of it was lost in reading, so
+    // that it can be mended here; the editor's next check of the form names its problems.
+    if (result.read_whole()) return answer(res, 200, ids::to_json(*result.document));
     json problems = json::array();
     for (const auto& problem : result.problems) {
         problems.push_back(problem_entry(problem));

@@ -56,6 +56,9 @@ TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
     const json form = json::parse(parsed->body);
     json without_specifications = form;
     without_specifications.erase("specifications");
+    std::string unknown_attribute_document = document("IFC4", "M.*");
+    unknown_attribute_document.replace(unknown_attribute_document.find("<simpleValue>Name<"), 18,
+                                       "<simpleValue>Anchura<");
     json unknown_class =
         json::parse(client.Post("/ostrino/api/parse", document("IFC4", "M.*"), "application/xml")->body);
     unknown_class["specifications"][0]["applicability"][0]["name"]["simpleValue"] = "IFCRABBIT";
@@ -100,6 +103,14 @@ TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
          problem_at(9, "is not an XML Schema regular expression")},
         {"not XML", "/ostrino/api/parse", "<ids>\n<info>\n<title>x</info>", 422,
          problem_at(3, "not a readable XML document")},
+        // Read whole, so it opens to be mended; writing its form back names the fault.
+        {"document the audit faults", "/ostrino/api/parse", unknown_attribute_document, 200,
+         [&](const httplib::Result& r) {
+             auto again = client.Post("/ostrino/api/write", r->body, "application/json");
+             ASSERT_TRUE(again);
+             EXPECT_EQ(again->status, 422) << again->body;
+             problem_in("specifications[0].requirements[0]", "has no attribute 'Anchura' in IFC4")(again);
+         }},
         {"form of a suite document", "/ostrino/api/write", form.dump(), 200,
          [&](const httplib::Result& r) {
              EXPECT_EQ(r->get_header_value("Content-Type"), "application/xml; charset=utf-8");
