@@ -23,7 +23,7 @@ constexpr int kUnreadableModel = 3;
 constexpr int kUsage = 64;
 
 constexpr const char* kUsageText =
-    "usage: ifc-check MODEL.ifc SPEC.ids [SPEC.ids ...] [--json] [--html FILE] [--bcf FILE]\n"
+    "usage: ifc-check MODEL.ifc SPEC.ids [SPEC.ids ...] [--json] [--html FILE] [--bcf FILE] [--any-version]\n"
     "       ifc-check --audit SPEC.ids [SPEC.ids ...]\n"
     "  --json       print the report as JSON on standard output\n"
     "  --html FILE  write the report as a self-contained HTML file\n"
