@@ -23,12 +23,14 @@ constexpr int kUnreadableModel = 3;
 constexpr int kUsage = 64;
 
 constexpr const char* kUsageText =
-    "usage: ifc-check MODEL.ifc SPEC.ids [SPEC.ids ...] [--json] [--html FILE] [--bcf FILE]\n"
+    "usage: ifc-check MODEL.ifc SPEC.ids [SPEC.ids ...] [--json] [--html FILE] [--bcf FILE] [--any-version]\n"
     "       ifc-check --audit SPEC.ids [SPEC.ids ...]\n"
     "  --json       print the report as JSON on standard output\n"
     "  --html FILE  write the report as a self-contained HTML file\n"
     "  --bcf FILE   write one BCF 2.1 topic per failing, invalid or not applicable specification\n"
     "  --audit      audit IDS documents alone and print each problem with its line\n"
+    "  --any-version  check specifications written for other IFC versions than the model's too,\n"
+    "               rather than reporting them not applicable\n"
     "exit status: 0 all specifications pass (or no problem found), 1 some fail,\n"
     "             2 an IDS document or specification is invalid (the others are still checked),\n"
     "             3 the model cannot be read, 64 usage error\n";
@@ -129,6 +131,7 @@ void print_result(const ifc_sidecar::ids::SpecificationResult& spec) {
 int main(int argc, char** argv) {
     std::vector<std::string> inputs;
     bool json = false, audit = false;
+    ifc_sidecar::ids::CheckOptions options;
     std::string html_path, bcf_path;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -136,6 +139,8 @@ int main(int argc, char** argv) {
             json = true;
         } else if (arg == "--audit") {
             audit = true;
+        } else if (arg == "--any-version") {
+            options.any_version = true;
         } else if (arg == "--html" || arg == "--bcf") {
             if (i + 1 >= argc) return usage(arg + " needs a file name");
             (arg == "--html" ? html_path : bcf_path) = argv[++i];
@@ -170,7 +175,8 @@ int main(int argc, char** argv) {
         documents.push_back({base_name(inputs[i]), std::move(*bytes)});
     }
 
-    auto outcome = ifc_sidecar::ids::run_check(base_name(inputs[0]), std::move(*model_bytes), documents);
+    auto outcome =
+        ifc_sidecar::ids::run_check(base_name(inputs[0]), std::move(*model_bytes), documents, {}, options);
     using Kind = ifc_sidecar::ids::SessionOutcome::Kind;
     if (outcome.kind != Kind::Checked) {
         for (const auto& problem : outcome.problems)

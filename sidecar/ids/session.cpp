@@ -7,7 +7,8 @@
 namespace ifc_sidecar::ids {
 
 SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
-                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress) {
+                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress,
+                         CheckOptions options) {
     SessionOutcome outcome;
     auto report = [&](std::string_view stage, std::size_t done, std::size_t total) {
         if (progress) progress(stage, done, total);
@@ -51,8 +52,9 @@ SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
     for (auto& [file, read] : documents) {
         DocumentReport entry;
         entry.file = file;
-        entry.report = check(relations, *read.document, read.problems,
-                             [&](std::size_t done, std::size_t total) { report("check", done, total); });
+        entry.report = check(
+            relations, *read.document, read.problems,
+            [&](std::size_t done, std::size_t total) { report("check", done, total); }, options);
         outcome.report.documents.push_back(std::move(entry));
     }
     return outcome;

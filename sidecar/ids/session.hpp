@@ -37,6 +37,7 @@ using SessionProgress = std::function<void(std::string_view stage, std::size_t d
 
 // The model's bytes are taken over by the model, which keeps them as its text.
 SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
-                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress = {});
+                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress = {},
+                         CheckOptions options = {});
 
 }  // namespace ifc_sidecar::ids

@@ -48,6 +48,8 @@ public:
     void add(Code code, Facts facts = {});
     // A problem of one facet; `part` names its element or attribute ("name", "value"...).
     void add(Code code, Section section, std::size_t facet, std::string part, Facts facts = {});
+    // A problem placed already (by another Findings of the same specification).
+    void keep(Problem problem) { out_.push_back(std::move(problem)); }
 
 private:
     const SpecificationContext& context_;

@@ -65,6 +65,10 @@ void check_entity(const EntityFacet& facet, const ifc::Schema& schema, Section s
                      {.found = written(facet.name), .version = schema.name()});
 }
 
+std::string code_key(Code code) {
+    return std::to_string(static_cast<int>(code)) + ":";
+}
+
 }  // namespace
 
 void check_names(const SpecificationContext& context, Findings& findings) {
@@ -79,34 +83,40 @@ void check_names(const SpecificationContext& context, Findings& findings) {
 
 void check_attributes(const SpecificationContext& context, Findings& findings) {
     using C = ifc::ValueCategory;
+    // Classes named by a pattern are many, and not all of them need have the attribute: only one
+    // that none of them has cannot be met.
+    const EntityFacet* entity = context.applicable_entity();
+    const bool by_pattern = entity && !entity->name.literals();
     for (const ifc::Schema* schema : context.schemas()) {
         auto classes = context.applicable_classes(*schema);
         for_each_facet(context.spec(), [&](Section section, std::size_t index, const Facet& facet) {
             const auto* attribute = std::get_if<AttributeFacet>(&facet);
             if (!attribute) return;
             auto names = attribute->name.literals();
+            std::vector<Problem> found;
+            Findings here(context, found);
             for (const ifc::EntityDef* def : classes) {
                 std::vector<const ifc::AttributeDef*> matched;
                 if (names) {
                     for (const auto& name : *names) {
                         if (def->has_derived(name) || def->inverse(name)) {
-                            findings.add(Code::DerivedOrInverseAttribute, section, index, "name",
-                                         {.ifc_class = def->upper, .name = name, .version = schema->name()});
+                            here.add(Code::DerivedOrInverseAttribute, section, index, "name",
+                                     {.ifc_class = def->upper, .name = name, .version = schema->name()});
                         } else if (auto at = def->attribute_index(name)) {
                             matched.push_back(&def->attributes[*at]);
                         } else {
-                            findings.add(Code::UnknownAttribute, section, index, "name",
-                                         {.ifc_class = def->upper, .name = name, .version = schema->name()});
+                            here.add(Code::UnknownAttribute, section, index, "name",
+                                     {.ifc_class = def->upper, .name = name, .version = schema->name()});
                         }
                     }
                 } else {
                     for (const auto& attr : def->attributes)
                         if (attribute->name.matches_text(attr.name)) matched.push_back(&attr);
                     if (matched.empty())
-                        findings.add(Code::UnknownAttribute, section, index, "name",
-                                     {.ifc_class = def->upper,
-                                      .name = written(attribute->name),
-                                      .version = schema->name()});
+                        here.add(Code::UnknownAttribute, section, index, "name",
+                                 {.ifc_class = def->upper,
+                                  .name = written(attribute->name),
+                                  .version = schema->name()});
                 }
                 if (!attribute->value) continue;
                 for (const auto* attr : matched) {
@@ -116,15 +126,34 @@ void check_attributes(const SpecificationContext& context, Findings& findings) {
                                         : category == C::Select  ? "select"
                                                                  : nullptr;
                     if (holds)
-                        findings.add(Code::UncheckableAttributeValue, section, index, "value",
-                                     {.found = holds,
-                                      .ifc_class = def->upper,
-                                      .name = attr->name,
-                                      .version = schema->name()});
+                        here.add(Code::UncheckableAttributeValue, section, index, "value",
+                                 {.found = holds,
+                                  .ifc_class = def->upper,
+                                  .name = attr->name,
+                                  .version = schema->name()});
                     else
                         check_value_fits(category, temporal_kind_of_ifc_type(ifc::to_upper(attr->type.name)),
-                                         *attribute->value, attr->name, section, index, findings);
+                                         *attribute->value, attr->name, section, index, here);
                 }
+            }
+            if (!by_pattern) {
+                for (auto& problem : found) findings.keep(std::move(problem));
+                return;
+            }
+            // Per attribute name: one problem, for the pattern, and only if every class lacks it.
+            std::vector<std::string> said;
+            for (auto& problem : found) {
+                const std::string key = std::string(code_key(problem.code)) + problem.facts.name;
+                if (std::find(said.begin(), said.end(), key) != said.end()) continue;
+                if (problem.code == Code::UnknownAttribute) {
+                    auto lacking = std::count_if(found.begin(), found.end(), [&](const Problem& other) {
+                        return other.code == Code::UnknownAttribute && other.facts.name == problem.facts.name;
+                    });
+                    if (static_cast<std::size_t>(lacking) < classes.size()) continue;
+                }
+                said.push_back(key);
+                problem.facts.ifc_class = written(entity->name);
+                findings.keep(std::move(problem));
             }
         });
     }

@@ -220,6 +220,13 @@ TEST(IfcCheck, ReportsInvalidSpecificationsBesideTheResultsOfTheOthers) {
     EXPECT_NE(topic.find("la especificación es para IFC4 y el modelo es IFC2X3"), std::string::npos) << topic;
     EXPECT_NE(other_version.output.find("N/A   Solo IFC4: written for IFC4"), std::string::npos)
         << other_version.output;
+    // Asked to, it checks them all the same, and the mismatch is said beside the verdict.
+    auto any_version =
+        run("'" + model.string() + "' '" + ifc4_only.string() + "' --any-version --json", false);
+    EXPECT_EQ(any_version.status, 1) << any_version.output;
+    auto checked = nlohmann::json::parse(any_version.output)["documents"][0]["specifications"][0];
+    EXPECT_EQ(checked["status"], "failed");
+    EXPECT_EQ(checked["statusReason"], "la especificación es para IFC4 y el modelo es IFC2X3");
     for (const auto& path : {model, ids, ifc4_only}) fs::remove(path);
 }
 

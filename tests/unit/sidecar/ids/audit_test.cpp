@@ -163,6 +163,13 @@ TEST(IdsAudit, AttributeNamesPerApplicableClass) {
          {entity(simple("IFCCARTESIANPOINT")), attribute("Coordinates", simple("0"))},
          {Code::UncheckableAttributeValue}},
         {"attribute in the applicability", {wall() + attribute("Tag"), attribute("Name")}, {}},
+        // Of classes named by a pattern, some may lack the attribute; all of them is a fault.
+        {"attribute some classes of a pattern have",
+         {entity(restriction("xs:string", facet("pattern", "IFC.*TYPE"))), attribute("PredefinedType")},
+         {}},
+        {"attribute no class of a pattern has",
+         {entity(restriction("xs:string", facet("pattern", "IFCWALL.*"))), attribute("Anchura")},
+         {Code::UnknownAttribute}},
         {"boolean written in capitals",
          {entity(simple("IFCTASK")), attribute("IsMilestone", simple("TRUE"))},
          {Code::ValueNotOfType}},
