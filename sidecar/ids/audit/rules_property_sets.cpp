@@ -94,8 +94,8 @@ void check_property_sets(const SpecificationContext& context, Findings& findings
                 const ifc::StandardPropertySet* set = table->set(set_name);
                 if (!set) {
                     // IFC2X3 defines no quantity sets, so no name is reserved for them there.
-                    bool reserved = set_name.starts_with("Pset_") ||
-                                    (set_name.starts_with("Qto_") && table->has_quantity_sets());
+                    bool reserved = ifc::has_reserved_set_prefix(set_name) &&
+                                    (!set_name.starts_with("Qto_") || table->has_quantity_sets());
                     if (reserved)
                         once.add(Code::ReservedPropertySetName, section, index, "propertySet",
                                  {.found = set_name, .version = schema->name()});
