@@ -157,6 +157,11 @@ Words words_for(const Problem& p) {
             return {"la clase exigida " + f.found + " nunca puede coincidir con la clase aplicable " +
                         f.ifc_class,
                     "the required class " + f.found + " can never match the applicable class " + f.ifc_class};
+        case Code::PredefinedTypeNeverMatches:
+            return {
+                "el tipo predefinido exigido " + f.found + " nunca puede coincidir con el aplicable " +
+                    f.expected,
+                "the required predefined type " + f.found + " can never match the applicable " + f.expected};
         case Code::PartOfNeverHolds:
             return {"un elemento de " + f.ifc_class + " nunca puede formar parte de " + f.name + v_es,
                     "an element of " + f.ifc_class + " can never be part of " + f.name + v_en};
@@ -224,6 +229,7 @@ Words advice_for(const Problem& p) {
             return {"quite los requisitos o haga la especificación obligatoria u opcional",
                     "remove the requirements or make the specification required or optional"};
         case Code::ClassNeverMatches:
+        case Code::PredefinedTypeNeverMatches:
         case Code::PartOfNeverHolds:
             return {"haga que los requisitos puedan cumplirse con la aplicabilidad",
                     "make the requirements attainable for the applicability"};
@@ -322,6 +328,8 @@ std::string_view code_id(Code code) {
             return "cardinality.required-without-requirements";
         case Code::ClassNeverMatches:
             return "satisfiability.class";
+        case Code::PredefinedTypeNeverMatches:
+            return "satisfiability.predefined-type";
         case Code::PartOfNeverHolds:
             return "satisfiability.part-of";
     }

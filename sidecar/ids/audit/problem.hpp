@@ -72,8 +72,9 @@ enum class Code : std::uint16_t {
     ProhibitedWithRequirements,  // a specification that forbids its elements yet asks more
 
     // Specifications that can never be satisfied.
-    ClassNeverMatches,  // facts.found: the required class; facts.ifc_class: the applicable one
-    PartOfNeverHolds,   // facts.ifc_class: part; facts.name: whole; facts.version
+    ClassNeverMatches,           // facts.found: the required class; facts.ifc_class: the applicable one
+    PredefinedTypeNeverMatches,  // facts.found: the required types; facts.expected: the applicable ones
+    PartOfNeverHolds,            // facts.ifc_class: part; facts.name: whole; facts.version
 };
 
 // Which list of facets a problem is in.
