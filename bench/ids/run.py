@@ -2,6 +2,8 @@
 """Benchmark of the IDS checker: ifc-check on a model of at least 25 MB (generated from the sample
 house when missing) against ten specifications touching all six facets. Prints wall time, peak
 resident memory and its ratio to the file size. Targets: under 2 s and under 4x the file size.
+Then the audit alone (ifc-check --audit) of a document of 1,000 specifications (make_ids.py):
+target under 0.5 s.
 
     python3 bench/ids/run.py [BUILD_DIR] [MODEL.ifc]
 """
@@ -41,3 +43,16 @@ size = model.stat().st_size
 print(f"model {size / 1e6:.1f} MB; time best {min(runs):.2f} s, worst {max(runs):.2f} s (target < 2 s); "
       f"processor time best {min(cpu):.2f} s; peak memory {peak / 1e6:.0f} MB = {peak / size:.1f}x the file "
       f"(target < 4x); load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after")
+
+document = build / "bench" / "ids-1000-specifications.ids"
+subprocess.run([sys.executable, str(here / "make_ids.py"), str(document), "1000"], check=True)
+audits = []
+for _ in range(3):
+    start = time.monotonic()
+    result = subprocess.run([str(check), "--audit", str(document)], capture_output=True, text=True)
+    audits.append(time.monotonic() - start)
+    if result.returncode != 0:
+        sys.exit(f"the audit found problems in the benchmark's document ({result.returncode}): {result.stdout}")
+print(result.stdout, end="")
+print(f"audit of {document.stat().st_size / 1e6:.1f} MB, 1000 specifications: time best {min(audits):.3f} s, "
+      f"worst {max(audits):.3f} s (target < 0.5 s)")

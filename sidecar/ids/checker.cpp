@@ -345,28 +345,68 @@ std::string describe_applicability(const std::vector<Facet>& facets) {
 }  // namespace
 
 bool CheckReport::all_passed() const {
-    return std::none_of(specifications.begin(), specifications.end(),
+    return !any_invalid() &&
+           std::none_of(specifications.begin(), specifications.end(),
                         [](const SpecificationResult& s) { return s.status == SpecificationStatus::Failed; });
+}
+
+bool CheckReport::any_invalid() const {
+    return !problems.empty() ||
+           std::any_of(specifications.begin(), specifications.end(),
+                       [](const SpecificationResult& s) { return s.status == SpecificationStatus::Invalid; });
 }
 
 std::string status_word(SpecificationStatus status) {
     switch (status) {
         case SpecificationStatus::Passed:
             return "aprobada";
-        default:
+        case SpecificationStatus::Failed:
             return "suspendida";
+        case SpecificationStatus::NotApplicable:
+            return "no aplicable";
+        case SpecificationStatus::Invalid:
+            return "no válida";
     }
+    return "";
+}
+
+std::string status_name(SpecificationStatus status) {
+    switch (status) {
+        case SpecificationStatus::Passed:
+            return "passed";
+        case SpecificationStatus::Failed:
+            return "failed";
+        case SpecificationStatus::NotApplicable:
+            return "notApplicable";
+        case SpecificationStatus::Invalid:
+            return "invalid";
+    }
+    return "";
 }
 
 CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
                   const std::function<void(std::size_t, std::size_t)>& progress) {
+    return check(relations, document, {}, progress);
+}
+
+CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
+                  const std::vector<audit::Problem>& problems,
+                  const std::function<void(std::size_t, std::size_t)>& progress, CheckOptions options) {
     const ifc::Model& model = relations.model();
     Checker checker(relations);
     CheckReport report;
     report.ids_title = document.title;
     report.schema = model.schema().name();
+    std::vector<std::vector<audit::Problem>> invalid(document.specifications.size());
+    for (const auto& problem : problems) {
+        if (!problem.place.specification)
+            report.problems.push_back(problem);
+        else if (*problem.place.specification < invalid.size())
+            invalid[*problem.place.specification].push_back(problem);
+    }
     std::size_t index = 0;
     for (const auto& spec : document.specifications) {
+        const std::size_t spec_index = index;
         if (progress) progress(index++, document.specifications.size());
         SpecificationResult result;
         result.name = spec.name;
@@ -377,14 +417,28 @@ CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
         result.cardinality = spec.max_occurs == 0   ? "prohibida"
                              : spec.min_occurs == 0 ? "opcional"
                                                     : "obligatoria";
-        // A model of another IFC version is still checked: the specification's requirements
-        // are what the receiver asked for, and a version mismatch is itself worth reporting.
-        bool version_matches =
+        if (!invalid[spec_index].empty()) {
+            result.status = SpecificationStatus::Invalid;
+            result.status_reason =
+                "el documento IDS tiene problemas en esta especificación, que no se ha comprobado";
+            result.problems = std::move(invalid[spec_index]);
+            report.specifications.push_back(std::move(result));
+            continue;
+        }
+        // A specification names the IFC versions it is written for; a model of another one is
+        // none of its business.
+        const bool names_model =
+            spec.ifc_versions.empty() ||
             std::any_of(spec.ifc_versions.begin(), spec.ifc_versions.end(),
                         [&](const std::string& v) { return ifc::Schema::find(v) == &model.schema(); });
-        if (!version_matches)
+        if (!names_model)
             result.status_reason = "la especificación es para " + join(spec.ifc_versions) +
                                    " y el modelo es " + model.schema().name();
+        if (!names_model && !options.any_version) {
+            result.status = SpecificationStatus::NotApplicable;
+            report.specifications.push_back(std::move(result));
+            continue;
+        }
         // The first entity facet narrows the candidates to its classes.
         std::optional<std::set<std::string>> classes;
         for (const auto& facet : spec.applicability)

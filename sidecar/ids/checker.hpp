@@ -20,7 +20,9 @@ struct ElementFailure {
     std::string reason;       // Spanish, why this element does not meet it
 };
 
-enum class SpecificationStatus { Passed, Failed };
+// NotApplicable: written for other IFC versions than the model's; Invalid: the audit found
+// problems in it, so it was not checked. Neither counts as failed.
+enum class SpecificationStatus { Passed, Failed, NotApplicable, Invalid };
 
 struct SpecificationResult {
     std::string name;
@@ -38,20 +40,37 @@ struct SpecificationResult {
     // Every applicable element by outcome, once each, in model order: what the 3D view colours.
     std::vector<std::string> failing_global_ids;
     std::vector<std::string> passing_global_ids;
+    std::vector<audit::Problem> problems;  // Invalid: what the audit found
 };
 
 struct CheckReport {
     std::string ids_title;
     std::string schema;
     std::vector<SpecificationResult> specifications;
+    std::vector<audit::Problem> problems;  // of the document rather than one specification
+    // No specification failed and nothing is invalid.
     bool all_passed() const;
+    bool any_invalid() const;
 };
 
-// `progress` (optional) is told each specification as it starts: (index, count).
+struct CheckOptions {
+    // Check specifications written for other IFC versions than the model's as well, rather than
+    // reporting them not applicable.
+    bool any_version = false;
+};
+
+// `progress` (optional) is told each specification as it starts: (index, count). A specification
+// with a problem in `problems` (the reader's) is reported invalid, and the others are checked.
+CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
+                  const std::vector<audit::Problem>& problems,
+                  const std::function<void(std::size_t, std::size_t)>& progress = {},
+                  CheckOptions options = {});
 CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
                   const std::function<void(std::size_t, std::size_t)>& progress = {});
 
-// The status words of the report ("aprobada", "suspendida").
+// The status words of the report ("aprobada", "suspendida", "no aplicable", "no válida") and
+// the status names of the JSON report ("passed", "failed", "notApplicable", "invalid").
 std::string status_word(SpecificationStatus status);
+std::string status_name(SpecificationStatus status);
 
 }  // namespace ifc_sidecar::ids

@@ -1,10 +1,12 @@
 #include "ids/document.hpp"
 
 #include <libxml/parser.h>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <set>
 
+#include "ids/audit/rules.hpp"
 #include "ids/ids_schema.hpp"
 #include "ids/xml_handles.hpp"
 #include "ifc/schema.hpp"
@@ -52,10 +54,11 @@ std::string trim(std::string text) {
     return text.substr(first, last - first + 1);
 }
 
+// What the reader finds, and where it is reading, so that each problem gets its place.
 struct Problems {
-    std::vector<IdsProblem> list;
-    int line = 0;  // where the reader is, for the problems it finds there
-    void add(std::string en, std::string es) { list.push_back({std::move(es), std::move(en), line}); }
+    std::vector<audit::Problem> list;
+    audit::Place place;
+    void add(audit::Code code, audit::Facts facts = {}) { list.push_back({code, place, std::move(facts)}); }
 };
 
 int line_of(const xmlNode* node) {
@@ -72,17 +75,25 @@ Restriction read_value(const xmlNode* node, Problems& problems) {
     const xmlNode* restriction = child(node, "restriction", kXsNamespace);
     if (!restriction) return r;
     r.base = attribute(restriction, "base").value_or("");
+    bool any_facet = false;
     for (const xmlNode* c = restriction->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !is(c, reinterpret_cast<const char*>(c->name), kXsNamespace))
             continue;
         RestrictionFacet facet{reinterpret_cast<const char*>(c->name), attribute(c, "value").value_or("")};
         // Annotations and nested types carry no value to check against.
         if (facet.kind == "annotation" || facet.kind == "simpleType") continue;
+        any_facet = true;
         if (auto error = r.add(facet.kind, facet.value); error != FacetError::None) {
-            IdsProblem problem = facet_problem(error, facet);
-            problems.line = line_of(c);
-            problems.add(std::move(problem.en), std::move(problem.es));
+            audit::Problem problem = facet_problem(error, facet, r.base);
+            problem.place = problems.place;
+            problem.place.line = line_of(c);
+            problems.list.push_back(std::move(problem));
         }
+    }
+    if (!any_facet) {
+        audit::Problem problem{audit::Code::EmptyRestriction, problems.place, {}};
+        problem.place.line = line_of(restriction);
+        problems.list.push_back(std::move(problem));
     }
     return r;
 }
@@ -154,10 +165,20 @@ std::optional<Facet> read_facet(const xmlNode* node, Problems& problems) {
     return std::nullopt;
 }
 
-std::vector<Facet> read_facets(const xmlNode* parent, Problems& problems) {
+std::vector<Facet> read_facets(const xmlNode* parent, audit::Section section, std::vector<int>& lines,
+                               Problems& problems) {
     std::vector<Facet> facets;
-    for (const xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
-        if (auto facet = read_facet(c, problems)) facets.push_back(std::move(*facet));
+    problems.place.section = section;
+    for (const xmlNode* c = parent ? parent->children : nullptr; c; c = c->next) {
+        problems.place.facet = facets.size();
+        problems.place.line = line_of(c);
+        if (auto facet = read_facet(c, problems)) {
+            facets.push_back(std::move(*facet));
+            lines.push_back(line_of(c));
+        }
+    }
+    problems.place.section = audit::Section::None;
+    problems.place.facet.reset();
     return facets;
 }
 
@@ -189,217 +210,64 @@ Specification read_specification(const xmlNode* node, Problems& problems) {
     const xmlNode* applicability = child(node, "applicability");
     spec.min_occurs = read_occurs(applicability, "minOccurs", 1);
     spec.max_occurs = read_occurs(applicability, "maxOccurs", -1);
-    spec.applicability = read_facets(applicability, problems);
+    spec.line = line_of(node);
+    spec.applicability =
+        read_facets(applicability, audit::Section::Applicability, spec.applicability_lines, problems);
     const xmlNode* requirements = child(node, "requirements");
-    spec.requirements = read_facets(requirements, problems);
+    spec.requirements =
+        read_facets(requirements, audit::Section::Requirements, spec.requirement_lines, problems);
     spec.requirements_description = attribute(requirements, "description").value_or("");
     return spec;
 }
 
-// ---- checks against the IFC schemas the specification names ----
-
-class SchemaCheck {
-public:
-    SchemaCheck(const Specification& spec, Problems& problems) : spec_(spec), problems_(problems) {
-        for (const auto& version : spec.ifc_versions) {
-            if (const ifc::Schema* schema = ifc::Schema::find(version)) schemas_.push_back(schema);
-        }
-    }
-
-    void run() {
-        if (spec_.max_occurs == 0 && !spec_.requirements.empty())
-            fail("a prohibited specification cannot have requirements",
-                 "una especificación prohibida no puede tener requisitos");
-        const EntityFacet* applicable_entity = nullptr;
-        for (const auto& facet : spec_.applicability)
-            if (const auto* entity = std::get_if<EntityFacet>(&facet)) {
-                check_entity(*entity);
-                applicable_entity = entity;
-            }
-        for (const auto& facet : spec_.applicability) check_non_entity(facet, applicable_entity);
-        for (const auto& facet : spec_.requirements) {
-            if (const auto* entity = std::get_if<EntityFacet>(&facet)) {
-                check_entity(*entity);
-                if (applicable_entity) check_compatible(*applicable_entity, *entity);
-            }
-            check_non_entity(facet, applicable_entity);
-        }
-    }
-
-private:
-    void fail(std::string en, std::string es) {
-        problems_.add("specification '" + spec_.name + "': " + en,
-                      "especificación «" + spec_.name + "»: " + es);
-    }
-
-    void check_entity(const EntityFacet& facet) {
-        auto names = facet.name.literals();
-        for (const ifc::Schema* schema : schemas_) {
-            if (names) {
-                for (const auto& name : *names) {
-                    const ifc::EntityDef* def = schema->entity(name);
-                    if (!def || name != def->upper) {
-                        fail("'" + name + "' is not an IFC class of " + schema->name() +
-                                 " (classes are written in upper case)",
-                             "«" + name + "» no es una clase IFC de " + schema->name() +
-                                 " (las clases se escriben en mayúsculas)");
-                        continue;
-                    }
-                    if (facet.predefined_type && !def->attribute_index("PredefinedType"))
-                        fail("the class '" + name + "' has no predefined type in " + schema->name(),
-                             "la clase «" + name + "» no tiene tipo predefinido en " + schema->name());
-                }
-            } else {
-                bool any = false;
-                for (const auto& def : schema->entities()) any = any || facet.name.matches_text(def->upper);
-                if (!any)
-                    fail("no IFC class of " + schema->name() + " matches the entity name",
-                         "ninguna clase IFC de " + schema->name() + " cumple el nombre de entidad");
-            }
-        }
-    }
-
-    // A requirement on the class that no applicable element can meet makes the specification
-    // impossible: subclasses do not count as the class.
-    void check_compatible(const EntityFacet& applicable, const EntityFacet& required) {
-        auto names = applicable.name.literals();
-        if (!names) return;
-        for (const auto& name : *names)
-            if (!required.name.matches_text(name))
-                fail("the required class can never match the applicable class '" + name + "'",
-                     "la clase exigida nunca puede coincidir con la clase aplicable «" + name + "»");
-    }
-
-    std::vector<const ifc::EntityDef*> applicable_classes(const ifc::Schema& schema,
-                                                          const EntityFacet* entity) {
-        std::vector<const ifc::EntityDef*> out;
-        if (!entity) return out;
-        if (auto names = entity->name.literals()) {
-            for (const auto& name : *names)
-                if (const auto* def = schema.entity(name)) out.push_back(def);
-        }
-        return out;
-    }
-
-    void check_value_against(ifc::ValueCategory category, const Restriction& value,
-                             const std::string& what_en, const std::string& what_es) {
-        using C = ifc::ValueCategory;
-        if (category == C::Aggregate || category == C::Entity || category == C::Select) {
-            fail(what_en + " holds a list, an object or a choice of types: its value cannot be checked",
-                 what_es +
-                     " contiene una lista, un objeto o una selección de tipos: su valor no se puede "
-                     "comprobar");
-            return;
-        }
-        bool numeric = category == C::Real || category == C::Integer || category == C::Number;
-        if ((numeric || category == C::Boolean || category == C::Logical) && !value.patterns.empty())
-            fail("a pattern only applies to text, and " + what_en + " is not text",
-                 "un patrón solo se aplica a textos, y " + what_es + " no es un texto");
-        std::vector<std::string> literals = value.enumeration;
-        if (value.simple) literals.push_back(*value.simple);
-        for (const auto& literal : literals) {
-            if ((category == C::Boolean || category == C::Logical) && literal != "true" && literal != "false")
-                fail("booleans are written 'true' or 'false', not '" + literal + "'",
-                     "los valores lógicos se escriben «true» o «false», no «" + literal + "»");
-            if (category == C::Integer && !is_integer_literal(literal))
-                fail("'" + literal + "' is not an integer, and " + what_en + " is one",
-                     "«" + literal + "» no es un número entero, y " + what_es + " lo es");
-            if ((category == C::Real || category == C::Number) && !parse_number(literal))
-                fail("'" + literal + "' is not a number, and " + what_en + " is one",
-                     "«" + literal + "» no es un número, y " + what_es + " lo es");
-        }
-    }
-
-    void check_non_entity(const Facet& facet, const EntityFacet* applicable_entity) {
-        if (const auto* part = std::get_if<PartOfFacet>(&facet)) {
-            check_entity(part->entity);
-            return;
-        }
-        if (const auto* property = std::get_if<PropertyFacet>(&facet)) {
-            if (property->data_type.empty()) return;
-            for (const ifc::Schema* schema : schemas_) {
-                const ifc::TypeDef* type = schema->type(property->data_type);
-                if (!type) {
-                    fail("'" + property->data_type + "' is not a data type of " + schema->name(),
-                         "«" + property->data_type + "» no es un tipo de dato de " + schema->name());
-                    continue;
-                }
-                if (property->value) {
-                    ifc::TypeRef ref;
-                    ref.name = type->name;
-                    check_value_against(schema->category(ref), *property->value,
-                                        "the data type " + property->data_type,
-                                        "el tipo " + property->data_type);
-                }
-            }
-            return;
-        }
-        const auto* attribute_facet = std::get_if<AttributeFacet>(&facet);
-        if (!attribute_facet) return;
-        for (const ifc::Schema* schema : schemas_) {
-            for (const ifc::EntityDef* def : applicable_classes(*schema, applicable_entity)) {
-                std::vector<const ifc::AttributeDef*> matched;
-                bool derived_or_inverse = false;
-                if (auto names = attribute_facet->name.literals()) {
-                    for (const auto& name : *names) {
-                        if (def->has_derived(name) || def->inverse(name))
-                            derived_or_inverse = true;
-                        else if (auto index = def->attribute_index(name))
-                            matched.push_back(&def->attributes[*index]);
-                    }
-                } else {
-                    for (const auto& attr : def->attributes)
-                        if (attribute_facet->name.matches_text(attr.name)) matched.push_back(&attr);
-                }
-                if (derived_or_inverse) {
-                    fail("derived and inverse attributes of " + def->upper + " cannot be checked",
-                         "los atributos derivados e inversos de " + def->upper + " no se pueden comprobar");
-                } else if (matched.empty()) {
-                    fail("the class " + def->upper + " has no such attribute in " + schema->name(),
-                         "la clase " + def->upper + " no tiene ese atributo en " + schema->name());
-                }
-                if (!attribute_facet->value) continue;
-                for (const auto* attr : matched)
-                    check_value_against(schema->category(attr->type), *attribute_facet->value,
-                                        "the attribute " + attr->name, "el atributo " + attr->name);
-            }
-        }
-    }
-
-    const Specification& spec_;
-    Problems& problems_;
-    std::vector<const ifc::Schema*> schemas_;
-};
-
 }  // namespace
 
-IdsProblem facet_problem(FacetError error, const RestrictionFacet& facet) {
-    const std::string& v = facet.value;
+audit::Problem facet_problem(FacetError error, const RestrictionFacet& facet, const std::string& base) {
+    using audit::Code;
     switch (error) {
-        case FacetError::NotANumber:
-            return {"el límite «" + v + "» no es un número", "the bound '" + v + "' is not a number"};
+        case FacetError::NotOfBase:
+            return {Code::BoundNotOfBase, {}, {.found = facet.value, .expected = base, .name = facet.kind}};
         case FacetError::NotALength:
-            return {"la longitud «" + v + "» no es un número", "length '" + v + "' is not a number"};
+            return {Code::BadLength, {}, {.found = facet.value, .name = facet.kind}};
         case FacetError::NotAPattern:
-            return {"el patrón «" + v + "» no es una expresión regular de XML Schema",
-                    "the pattern '" + v + "' is not an XML Schema regular expression"};
+            return {Code::BadPattern, {}, {.found = facet.value}};
         case FacetError::UnknownKind:
         case FacetError::None:
             break;
     }
-    return {"«" + facet.kind + "» no es una restricción de XML Schema",
-            "'" + facet.kind + "' is not an XML Schema restriction"};
+    return {Code::UnknownRestrictionFacet, {}, {.found = facet.kind}};
+}
+
+std::vector<bool> IdsReadResult::invalid_specifications() const {
+    std::vector<bool> invalid(document ? document->specifications.size() : 0, false);
+    for (const auto& problem : problems)
+        if (problem.place.specification && *problem.place.specification < invalid.size())
+            invalid[*problem.place.specification] = true;
+    return invalid;
+}
+
+bool IdsReadResult::read_whole() const {
+    using audit::Code;
+    return document && std::none_of(problems.begin(), problems.end(), [](const audit::Problem& p) {
+               return p.code == Code::SchemaViolation || p.code == Code::BadPattern ||
+                      p.code == Code::BadLength || p.code == Code::BoundNotOfBase ||
+                      p.code == Code::UnknownRestrictionFacet;
+           });
 }
 
 IdsReadResult read_ids(std::string_view bytes) noexcept {
+    using audit::Code;
     IdsReadResult result;
     try {
         Problems problems;
-        if (bytes.size() > kMaxDocumentBytes) {
-            problems.add("the IDS document is larger than 32 MB", "el documento IDS ocupa más de 32 MB");
+        auto refuse = [&](Code code, audit::Facts facts, int line = 0) {
+            problems.place.line = line;
+            problems.add(code, std::move(facts));
             result.problems = std::move(problems.list);
             return result;
-        }
+        };
+        if (bytes.size() > kMaxDocumentBytes)
+            return refuse(Code::DocumentTooLarge, {.found = std::to_string(bytes.size())});
         prepare_libxml();
         XmlParserCtxt parser(xmlNewParserCtxt());
         if (!parser) throw std::bad_alloc();
@@ -409,31 +277,13 @@ IdsReadResult read_ids(std::string_view bytes) noexcept {
         if (!doc) {
             const xmlError* error = xmlCtxtGetLastError(parser.get());
             std::string detail = error && error->message ? trim(error->message) : "not XML";
-            std::string line = error ? std::to_string(error->line) : "?";
-            problems.line = error ? error->line : 0;
-            problems.add("not a readable XML document (line " + line + ": " + detail + ")",
-                         "no es un documento XML legible (línea " + line + ": " + detail + ")");
-            result.problems = std::move(problems.list);
-            return result;
+            return refuse(Code::NotXml, {.detail = detail}, error ? error->line : 0);
         }
         const xmlNode* root = xmlDocGetRootElement(doc.get());
-        if (!is(root, "ids")) {
-            problems.add(
-                "not an IDS document: the root element is not <ids> in the IDS 1.0 namespace",
-                "no es un documento IDS: el elemento raíz no es <ids> del espacio de nombres de IDS 1.0");
-            result.problems = std::move(problems.list);
-            return result;
-        }
-        for (const auto& error : schema_errors(doc.get())) {
-            problems.line = error.line;
-            std::string line = std::to_string(error.line);
-            problems.add("does not follow the IDS 1.0 schema (line " + line + ": " + error.message + ")",
-                         "no sigue el esquema IDS 1.0 (línea " + line + ": " + error.message + ")");
-        }
-        if (!problems.list.empty()) {
-            result.problems = std::move(problems.list);
-            return result;
-        }
+        if (!is(root, "ids"))
+            return refuse(Code::NotIds, {.found = root ? reinterpret_cast<const char*>(root->name) : ""},
+                          line_of(root));
+
         IdsDocument document;
         const xmlNode* info = child(root, "info");
         auto info_text = [&](const char* name) { return trim(text_of(child(info, name))); };
@@ -445,23 +295,61 @@ IdsReadResult read_ids(std::string_view bytes) noexcept {
         document.date = info_text("date");
         document.purpose = info_text("purpose");
         document.milestone = info_text("milestone");
-        std::vector<int> lines;
+        std::vector<const xmlNode*> nodes;
         for (const xmlNode* spec = child(child(root, "specifications"), "specification"); spec;
              spec = spec->next)
-            if (is(spec, "specification")) {
-                document.specifications.push_back(read_specification(spec, problems));
-                lines.push_back(line_of(spec));
-            }
-        for (std::size_t i = 0; i < document.specifications.size(); ++i) {
-            problems.line = lines[i];
-            SchemaCheck(document.specifications[i], problems).run();
+            if (is(spec, "specification")) nodes.push_back(spec);
+
+        // A schema error belongs to the specification whose element holds its line; one before
+        // the first specification is the document's.
+        std::vector<audit::Problem> schema_problems;
+        for (const auto& error : schema_errors(doc.get())) {
+            audit::Place place;
+            place.line = error.line;
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                if (error.line >= line_of(nodes[i])) place.specification = i;
+            schema_problems.push_back({Code::SchemaViolation, std::move(place), {.detail = error.message}});
         }
-        result.problems = std::move(problems.list);
-        if (result.problems.empty()) result.document = std::move(document);
+        if (nodes.empty() && !schema_problems.empty()) {
+            result.problems = std::move(schema_problems);
+            return result;
+        }
+
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            problems.place = {};
+            problems.place.specification = i;
+            problems.place.specification_name = attribute(nodes[i], "name").value_or("");
+            document.specifications.push_back(read_specification(nodes[i], problems));
+        }
+        for (auto& problem : schema_problems)
+            if (problem.place.specification)
+                problem.place.specification_name = document.specifications[*problem.place.specification].name;
+        // The rules judge what the schema lets through; a specification the schema refuses is
+        // invalid already, and its facets may be half there.
+        std::vector<bool> refused(nodes.size(), false);
+        for (const auto& problem : schema_problems)
+            if (problem.place.specification) refused[*problem.place.specification] = true;
+        std::vector<audit::Problem> all = std::move(schema_problems);
+        all.insert(all.end(), std::make_move_iterator(problems.list.begin()),
+                   std::make_move_iterator(problems.list.end()));
+        for (std::size_t i = 0; i < document.specifications.size(); ++i) {
+            auto found = refused[i] ? audit::audit_refused_specification(document.specifications[i], i)
+                                    : audit::audit_specification(document.specifications[i], i);
+            all.insert(all.end(), std::make_move_iterator(found.begin()),
+                       std::make_move_iterator(found.end()));
+        }
+        // Document-wide first, then by specification, each in the order found.
+        std::stable_sort(all.begin(), all.end(), [](const audit::Problem& a, const audit::Problem& b) {
+            auto key = [](const audit::Problem& p) {
+                return p.place.specification ? static_cast<long long>(*p.place.specification) : -1LL;
+            };
+            return key(a) < key(b);
+        });
+        result.problems = std::move(all);
+        result.document = std::move(document);
     } catch (const std::exception& error) {
         result.document.reset();
-        result.problems.push_back({std::string("no se pudo leer el documento IDS: ") + error.what(),
-                                   std::string("the IDS document could not be read: ") + error.what()});
+        result.problems.push_back({audit::Code::ReadFailure, {}, {.detail = error.what()}});
     }
     return result;
 }

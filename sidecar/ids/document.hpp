@@ -1,13 +1,14 @@
 #pragma once
 // An IDS 1.0 document as the checker uses it, and the reader that turns bytes into one. The
-// reader validates against the embedded IDS schema and against the IFC schemas the document
-// names; it never throws on bad input.
+// reader validates against the embedded IDS schema and runs the audit (audit/rules.hpp) over the
+// IFC schemas the document names.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "ids/audit/problem.hpp"
 #include "ids/restriction.hpp"
 
 namespace ifc_sidecar::ids {
@@ -75,6 +76,9 @@ struct Specification {
     std::vector<Facet> applicability;
     std::vector<Facet> requirements;
     std::string requirements_description;
+    // Where it was read, for problems found after reading; 0 and empty for a form.
+    int line = 0;
+    std::vector<int> applicability_lines, requirement_lines;
 };
 
 // The information block: only the title is required; an empty text stands for an absent element.
@@ -90,22 +94,24 @@ struct IdsDocument {
     std::vector<Specification> specifications;
 };
 
-// One reason the document was refused, for the page (Spanish) and the command line (English).
-struct IdsProblem {
-    std::string es;
-    std::string en;
-    int line = 0;  // in the document read; 0 when the problem has no single place
-};
-
+// A document read, with what the audit found in it. The document is there whenever it could be
+// read as a whole; a problem with a specification index makes that specification invalid, and the
+// others can still be checked.
 struct IdsReadResult {
-    std::optional<IdsDocument> document;  // set when the document is valid
-    std::vector<IdsProblem> problems;
-    bool valid() const { return document.has_value(); }
+    std::optional<IdsDocument> document;
+    std::vector<audit::Problem> problems;
+    bool valid() const { return document.has_value() && problems.empty(); }
+    // Per specification of the document: whether the audit found a problem in it.
+    std::vector<bool> invalid_specifications() const;
+    // Whether the document holds all that was written, its faults included: false when the schema
+    // refused part of it or a restriction facet could not be taken in.
+    bool read_whole() const;
 };
 
+// Reads and audits a document; never throws on bad input.
 IdsReadResult read_ids(std::string_view bytes) noexcept;
 
-// How a restriction facet that Restriction::add refused is explained.
-IdsProblem facet_problem(FacetError error, const RestrictionFacet& facet);
+// The problem of a restriction facet that Restriction::add refused (with no place yet).
+audit::Problem facet_problem(FacetError error, const RestrictionFacet& facet, const std::string& base);
 
 }  // namespace ifc_sidecar::ids

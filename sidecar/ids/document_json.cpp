@@ -1,8 +1,10 @@
 #include "ids/document_json.hpp"
 
-#include <algorithm>
-#include <array>
+#include "ids/audit/catalogue.hpp"
 
+#include <algorithm>
+
+#include "ids/vocabulary.hpp"
 #include "ifc/schema.hpp"
 
 namespace ifc_sidecar::ids {
@@ -87,11 +89,6 @@ json facets_json(const std::vector<Facet>& facets) {
 }
 
 // ---- JSON → document ----
-
-constexpr std::array kIfcVersions = {"IFC2X3", "IFC4", "IFC4X3_ADD2"};
-constexpr std::array kRelations = {"IFCRELAGGREGATES", "IFCRELASSIGNSTOGROUP",
-                                   "IFCRELCONTAINEDINSPATIALSTRUCTURE", "IFCRELNESTS",
-                                   "IFCRELVOIDSELEMENT IFCRELFILLSELEMENT"};
 
 class FormReader {
 public:
@@ -229,8 +226,9 @@ private:
             }
             RestrictionFacet item{text(facet, "kind", fpath), text(facet, "value", fpath)};
             if (auto error = r.add(item.kind, item.value); error != FacetError::None) {
-                IdsProblem problem = facet_problem(error, item);
-                fail(fpath, problem.en, problem.es);
+                audit::Problem problem = facet_problem(error, item, r.base);
+                fail(fpath, audit::message(problem, audit::Language::English),
+                     audit::message(problem, audit::Language::Spanish));
             }
         }
         return r;
@@ -334,8 +332,7 @@ private:
             else
                 f.entity = entity(*nested, join(path, "entity"));
             f.relation = text(object, "relation", path);
-            if (!f.relation.empty() &&
-                std::find(kRelations.begin(), kRelations.end(), f.relation) == kRelations.end())
+            if (!f.relation.empty() && !is_partof_relation(f.relation))
                 fail(join(path, "relation"), "is not an IFC relation a part-of facet can name",
                      "no es una relación IFC que admita la faceta de parte de");
             f.cardinality = c;
@@ -394,8 +391,7 @@ private:
                  "debe indicar al menos una versión de IFC");
         else
             for (const auto& version : *versions) {
-                if (version.is_string() && std::find(kIfcVersions.begin(), kIfcVersions.end(),
-                                                     version.get<std::string>()) != kIfcVersions.end())
+                if (version.is_string() && is_ifc_version(version.get<std::string>()))
                     out.ifc_versions.push_back(version.get<std::string>());
                 else
                     fail(join(path, "ifcVersions"), "IFC versions are IFC2X3, IFC4 and IFC4X3_ADD2",

@@ -1,3 +1,4 @@
+#include "ids/audit/catalogue.hpp"
 #include "ids/markup_escape.hpp"
 #include "ids/report.hpp"
 
@@ -17,10 +18,22 @@ h2 { font-size: 1.1rem; margin: 28px 0 4px; }
 .status { display: inline-block; padding: 2px 10px; border-radius: 999px; font-size: 0.8rem; font-weight: 600; }
 .status.passed { background: rgba(46, 204, 113, 0.2); color: #7ee2a8; }
 .status.failed { background: rgba(255, 149, 19, 0.2); color: #ffb866; }
+.status.notApplicable { background: rgba(154, 168, 199, 0.2); color: #c5cee3; }
+.status.invalid { background: rgba(255, 82, 82, 0.2); color: #ff9a9a; }
+.problems li { margin: 4px 0; }
 table { border-collapse: collapse; width: 100%; font-size: 0.85rem; margin-top: 8px; }
 th, td { text-align: left; padding: 5px 8px; border-bottom: 1px solid rgba(255,255,255,0.12); vertical-align: top; }
 th { color: #9aa8c7; font-weight: 500; }
 )css";
+
+std::string problem_list(const std::vector<audit::Problem>& problems) {
+    if (problems.empty()) return {};
+    std::string html = "<ul class=\"problems\">\n";
+    for (const auto& problem : problems)
+        html += "<li data-code=\"" + std::string(audit::code_id(problem.code)) + "\">" +
+                escape_markup(audit::full_text(problem, audit::Language::Spanish)) + "</li>\n";
+    return html + "</ul>\n";
+}
 
 }  // namespace
 
@@ -41,26 +54,35 @@ std::string to_html(const ModelReport& report) {
             std::to_string(summary["passed"].get<std::size_t>()) + "</strong><span>Aprobadas</span></div>";
     html += "<div class=\"figure\"><strong id=\"total-failed\">" +
             std::to_string(summary["failed"].get<std::size_t>()) + "</strong><span>Suspendidas</span></div>";
+    html += "<div class=\"figure\"><strong id=\"total-not-applicable\">" +
+            std::to_string(summary["notApplicable"].get<std::size_t>()) +
+            "</strong><span>No aplicables</span></div>";
+    html += "<div class=\"figure\"><strong id=\"total-invalid\">" +
+            std::to_string(summary["invalid"].get<std::size_t>()) + "</strong><span>No válidas</span></div>";
     html += "</div>\n";
     for (const auto& document : report.documents) {
         html += "<h2>" +
                 escape_markup(document.report.ids_title.empty() ? document.file : document.report.ids_title) +
                 " <span class=\"muted\">(" + escape_markup(document.file) + ")</span></h2>\n";
+        html += problem_list(document.report.problems);
         for (const auto& spec : document.report.specifications) {
-            bool passed = spec.status == SpecificationStatus::Passed;
-            html += "<section class=\"spec\" data-status=\"" + std::string(passed ? "passed" : "failed") +
-                    "\">\n";
-            html += "<h3>" + escape_markup(spec.name) + " <span class=\"status " +
-                    (passed ? "passed" : "failed") + "\">" + status_word(spec.status) + "</span></h3>\n";
+            const std::string status = status_name(spec.status);
+            html += "<section class=\"spec\" data-status=\"" + status + "\">\n";
+            html += "<h3>" + escape_markup(spec.name) + " <span class=\"status " + status + "\">" +
+                    status_word(spec.status) + "</span></h3>\n";
             if (!spec.description.empty()) html += "<p>" + escape_markup(spec.description) + "</p>\n";
             html += "<p class=\"muted\">Se aplica a " + escape_markup(spec.applicability) +
                     " · especificación " + escape_markup(spec.cardinality) + "</p>\n";
-            html += "<p>Aplicables: <strong class=\"applicable\">" + std::to_string(spec.applicable) +
-                    "</strong> · cumplen: <strong class=\"passed\">" + std::to_string(spec.passed) +
-                    "</strong> · no cumplen: <strong class=\"failed\">" + std::to_string(spec.failed) +
-                    "</strong></p>\n";
+            const bool checked =
+                spec.status == SpecificationStatus::Passed || spec.status == SpecificationStatus::Failed;
+            if (checked)
+                html += "<p>Aplicables: <strong class=\"applicable\">" + std::to_string(spec.applicable) +
+                        "</strong> · cumplen: <strong class=\"passed\">" + std::to_string(spec.passed) +
+                        "</strong> · no cumplen: <strong class=\"failed\">" + std::to_string(spec.failed) +
+                        "</strong></p>\n";
             if (!spec.status_reason.empty())
                 html += "<p class=\"muted\">" + escape_markup(spec.status_reason) + "</p>\n";
+            html += problem_list(spec.problems);
             if (!spec.failures.empty()) {
                 html +=
                     "<table><thead><tr><th>GlobalId</th><th>Clase</th><th>Nombre</th><th>Requisito</"

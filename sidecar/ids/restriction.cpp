@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include "ids/ids_schema.hpp"
+#include "ids/value_kind.hpp"
 
 namespace ifc_sidecar::ids {
 
@@ -19,10 +20,28 @@ std::size_t utf8_length(const std::string& text) {
     return count;
 }
 
-bool equal_literal(const ifc::DataValue& value, const std::string& literal) {
+// Dates, times and durations compare as what they stand for: the value's own IFC type decides,
+// else the restriction's base.
+std::optional<ValueKind> temporal_kind(const ifc::DataValue& value, const std::string& base) {
+    if (value.kind != ifc::DataValue::Kind::Text) return std::nullopt;
+    if (auto kind = temporal_kind_of_ifc_type(value.type)) return kind;
+    if (auto kind = value_kind_of_base(base); kind && is_temporal(*kind)) return kind;
+    return std::nullopt;
+}
+
+std::optional<int> compare_as(ValueKind kind, const std::string& actual, const std::string& literal) {
+    auto a = parse_temporal(kind, actual);
+    auto b = parse_temporal(kind, literal);
+    if (!a || !b) return std::nullopt;
+    return compare_temporal(*a, *b);
+}
+
+bool equal_literal(const ifc::DataValue& value, const std::string& literal, const std::string& base) {
     using Kind = ifc::DataValue::Kind;
     switch (value.kind) {
         case Kind::Text:
+            if (auto kind = temporal_kind(value, base)) return compare_as(*kind, value.text, literal) == 0;
+            return value.text == literal;
         case Kind::Boolean:
             return value.text == literal;
         case Kind::Number: {
@@ -114,7 +133,10 @@ bool Pattern::matches(const std::string& text) const {
 
 FacetError Restriction::add(const std::string& kind, const std::string& value) {
     auto bound = [&](std::optional<std::string>& out) {
-        if (!parse_number(value)) return FacetError::NotANumber;
+        // A bound must be a value of its base; bounds on a text are the audit's to refuse.
+        auto base_kind = value_kind_of_base(base);
+        if (base_kind && (is_numeric(*base_kind) || is_temporal(*base_kind)) && !fits_kind(*base_kind, value))
+            return FacetError::NotOfBase;
         out = value;
         return FacetError::None;
     };
@@ -158,21 +180,27 @@ FacetError Restriction::add(const std::string& kind, const std::string& value) {
 bool Restriction::matches(const ifc::DataValue& value) const {
     using Kind = ifc::DataValue::Kind;
     if (value.kind != Kind::Text && value.kind != Kind::Number && value.kind != Kind::Boolean) return false;
-    if (simple) return equal_literal(value, *simple);
+    if (simple) return equal_literal(value, *simple, base);
     if (!enumeration.empty()) {
         bool any = false;
-        for (const auto& literal : enumeration) any = any || equal_literal(value, literal);
+        for (const auto& literal : enumeration) any = any || equal_literal(value, literal, base);
         if (!any) return false;
     }
     if (!patterns.empty()) {
-        // A pattern describes text: a number never matches one.
-        if (value.kind != Kind::Text) return false;
+        // A pattern describes text, and a boolean is its word; a number never matches one.
+        if (value.kind == Kind::Number) return false;
         bool any = false;
         for (const auto& pattern : patterns) any = any || pattern.matches(value.text);
         if (!any) return false;
     }
+    const auto temporal = temporal_kind(value, base);
     auto bound = [&](const std::optional<std::string>& literal, auto&& holds) {
         if (!literal) return true;
+        if (temporal) {
+            // Exact: a date has no rounding to forgive.
+            auto order = compare_as(*temporal, value.text, *literal);
+            return order && holds(static_cast<double>(*order), 0.0, 0.0);
+        }
         if (value.kind != Kind::Number) return false;
         auto limit = parse_number(*literal);
         if (!limit) return false;

@@ -39,7 +39,7 @@ struct RestrictionFacet {
 };
 
 // Why a facet could not be taken into a restriction.
-enum class FacetError { None, UnknownKind, NotANumber, NotALength, NotAPattern };
+enum class FacetError { None, UnknownKind, NotOfBase, NotALength, NotAPattern };
 
 struct Restriction {
     std::optional<std::string> simple;  // a simpleValue
@@ -54,6 +54,7 @@ struct Restriction {
     std::optional<std::size_t> length, min_length, max_length;
 
     // Records a facet and applies it to the checker's fields; on an error nothing is recorded.
+    // Bounds are read in the kind of `base`, which is therefore set first.
     FacetError add(const std::string& kind, const std::string& value);
 
     bool matches(const ifc::DataValue& value) const;

@@ -1,5 +1,6 @@
 #include "ids/session.hpp"
 
+#include "ids/audit/catalogue.hpp"
 #include "ifc/model.hpp"
 #include "ifc/model_archive.hpp"
 #include "ifc/relations.hpp"
@@ -7,18 +8,23 @@
 namespace ifc_sidecar::ids {
 
 SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
-                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress) {
+                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress,
+                         CheckOptions options) {
     SessionOutcome outcome;
     auto report = [&](std::string_view stage, std::size_t done, std::size_t total) {
         if (progress) progress(stage, done, total);
     };
-    std::vector<std::pair<std::string, IdsDocument>> documents;
+    std::vector<std::pair<std::string, IdsReadResult>> documents;
     for (std::size_t i = 0; i < ids_files.size(); ++i) {
         report("ids", i, ids_files.size());
         auto read = read_ids(ids_files[i].bytes);
-        for (auto& problem : read.problems)
-            outcome.problems.push_back({ids_files[i].name, std::move(problem.es), std::move(problem.en)});
-        if (read.document) documents.emplace_back(ids_files[i].name, std::move(*read.document));
+        if (!read.document)
+            for (const auto& problem : read.problems)
+                outcome.problems.push_back(
+                    {ids_files[i].name, audit::full_text(problem, audit::Language::Spanish),
+                     audit::full_text(problem, audit::Language::English), problem.place.line});
+        else
+            documents.emplace_back(ids_files[i].name, std::move(read));
     }
     if (!outcome.problems.empty()) {
         outcome.kind = SessionOutcome::Kind::InvalidIds;
@@ -51,11 +57,12 @@ SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
     ifc::Relations relations(*model);
     outcome.report.model_file = model_name;
     outcome.report.schema = model->schema().name();
-    for (auto& [file, document] : documents) {
+    for (auto& [file, read] : documents) {
         DocumentReport entry;
         entry.file = file;
-        entry.report = check(relations, document,
-                             [&](std::size_t done, std::size_t total) { report("check", done, total); });
+        entry.report = check(
+            relations, *read.document, read.problems,
+            [&](std::size_t done, std::size_t total) { report("check", done, total); }, options);
         outcome.report.documents.push_back(std::move(entry));
     }
     return outcome;

@@ -1,6 +1,6 @@
 #pragma once
 // One check as the command line and the engine's HTTP route run it: the IDS documents are read
-// and validated first (cheap, and a wrong document is the likelier mistake), then the model.
+// and audited first (cheap, and a wrong document is the likelier mistake), then the model.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,8 +19,11 @@ struct SessionProblem {
     std::string file;
     std::string es;
     std::string en;
+    int line = 0;
 };
 
+// Checked: every document could be read, though some specifications may be invalid (the report
+// says which, with their problems). InvalidIds: a document could not be read at all.
 struct SessionOutcome {
     enum class Kind { Checked, InvalidIds, UnreadableModel };
     Kind kind = Kind::Checked;
@@ -34,6 +37,7 @@ using SessionProgress = std::function<void(std::string_view stage, std::size_t d
 
 // The model's bytes are taken over by the model, which keeps them as its text.
 SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
-                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress = {});
+                         const std::vector<NamedBytes>& ids_files, const SessionProgress& progress = {},
+                         CheckOptions options = {});
 
 }  // namespace ifc_sidecar::ids

@@ -48,6 +48,7 @@ Model Model::read(std::string text) {
         },
         [&](const step::Header& header) {
             if (header.schemas.empty()) throw ModelError("el archivo no indica su esquema IFC (FILE_SCHEMA)");
+            model.declared_schema_ = header.schemas.front();
             model.schema_ = Schema::find(header.schemas.front());
             if (!model.schema_)
                 throw ModelError("el esquema «" + header.schemas.front() +

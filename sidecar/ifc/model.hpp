@@ -43,6 +43,8 @@ public:
     static Model read(std::string text);
 
     const Schema& schema() const { return *schema_; }
+    // The schema as the file's FILE_SCHEMA names it (IFC4X3_ADD2 where schema() is IFC4X3).
+    const std::string& declared_schema() const { return declared_schema_; }
     const std::vector<Instance>& instances() const { return instances_; }
     const Instance* get(std::uint64_t id) const;
     const Instance* resolve(const step::Value& value) const;  // a reference, else null
@@ -78,6 +80,7 @@ private:
         std::uint32_t attribute;  // attribute index in the source
     };
     const Schema* schema_ = nullptr;
+    std::string declared_schema_;
     std::string text_;
     std::vector<Instance> instances_;
     // Empty when the file lists its instances by increasing number (exporters do), and

@@ -41,6 +41,34 @@ constexpr std::pair<std::string_view, std::string_view> kMeasureUnits[] = {
     {"IFCLINEARVELOCITYMEASURE", "LINEARVELOCITYUNIT"},
 };
 
+constexpr SiUnit kSiUnits[] = {
+    {"LENGTHUNIT", "m", "metro"},
+    {"AREAUNIT", "m²", "metro cuadrado"},
+    {"VOLUMEUNIT", "m³", "metro cúbico"},
+    {"MASSUNIT", "kg", "kilogramo"},
+    {"TIMEUNIT", "s", "segundo"},
+    {"PLANEANGLEUNIT", "rad", "radián"},
+    {"SOLIDANGLEUNIT", "sr", "estereorradián"},
+    {"THERMODYNAMICTEMPERATUREUNIT", "K", "kelvin"},
+    {"ELECTRICCURRENTUNIT", "A", "amperio"},
+    {"ELECTRICVOLTAGEUNIT", "V", "voltio"},
+    {"ELECTRICRESISTANCEUNIT", "Ω", "ohmio"},
+    {"ENERGYUNIT", "J", "julio"},
+    {"POWERUNIT", "W", "vatio"},
+    {"FORCEUNIT", "N", "newton"},
+    {"PRESSUREUNIT", "Pa", "pascal"},
+    {"FREQUENCYUNIT", "Hz", "hercio"},
+    {"LUMINOUSINTENSITYUNIT", "cd", "candela"},
+    {"LUMINOUSFLUXUNIT", "lm", "lumen"},
+    {"ILLUMINANCEUNIT", "lx", "lux"},
+    {"AMOUNTOFSUBSTANCEUNIT", "mol", "mol"},
+    {"MASSDENSITYUNIT", "kg/m³", "kilogramo por metro cúbico"},
+    {"THERMALTRANSMITTANCEUNIT", "W/(m²·K)", "vatio por metro cuadrado y kelvin"},
+    {"THERMALCONDUCTANCEUNIT", "W/(m·K)", "vatio por metro y kelvin"},
+    {"VOLUMETRICFLOWRATEUNIT", "m³/s", "metro cúbico por segundo"},
+    {"LINEARVELOCITYUNIT", "m/s", "metro por segundo"},
+};
+
 constexpr std::pair<std::string_view, double> kPrefixes[] = {
     {"EXA", 1e18},  {"PETA", 1e15},  {"TERA", 1e12},   {"GIGA", 1e9},   {"MEGA", 1e6},   {"KILO", 1e3},
     {"HECTO", 1e2}, {"DECA", 1e1},   {"DECI", 1e-1},   {"CENTI", 1e-2}, {"MILLI", 1e-3}, {"MICRO", 1e-6},
@@ -108,6 +136,10 @@ std::string_view unit_kind_of_measure(std::string_view measure_upper) {
     for (const auto& [measure, kind] : kMeasureUnits)
         if (measure == measure_upper) return kind;
     return {};
+}
+
+std::span<const SiUnit> si_units() {
+    return kSiUnits;
 }
 
 double si_prefix_factor(std::string_view prefix) {

@@ -2,6 +2,7 @@
 // The model's unit assignment, as factors that turn a stored value into SI units.
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,14 @@ struct Instance;
 // The unit kind (LENGTHUNIT, AREAUNIT...) that values of a measure type are expressed in; empty
 // for a type that carries no unit.
 std::string_view unit_kind_of_measure(std::string_view measure_upper);
+// The SI unit that values of a unit kind are converted to, and so the unit an IDS document writes
+// them in: its symbol and its Spanish name.
+struct SiUnit {
+    std::string_view kind;  // LENGTHUNIT
+    std::string_view symbol;
+    std::string_view name_es;
+};
+std::span<const SiUnit> si_units();  // one per unit kind unit_kind_of_measure gives
 // The factor of an SI prefix (MILLI -> 1e-3); 1 for none or an unknown one.
 double si_prefix_factor(std::string_view prefix);
 

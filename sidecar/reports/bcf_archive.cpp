@@ -86,14 +86,19 @@ std::string bcf_archive(const std::vector<BcfTopic>& topics) {
     for (const auto& topic : topics) {
         std::string guid = new_guid(random);
         std::string viewpoint_guid = new_guid(random);
-        std::string markup =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup>\n  <Topic Guid=\"" + guid +
-            "\" TopicType=\"" + escape_markup(topic.type) + "\" TopicStatus=\"Open\">\n    <Title>" +
-            escape_markup(topic.title) + "</Title>\n    <CreationDate>" + date +
-            "</CreationDate>\n    <CreationAuthor>Tarvela Desktop</CreationAuthor>\n"
-            "    <Description>" +
-            escape_markup(topic.description) + "</Description>\n  </Topic>\n  <Viewpoints Guid=\"" +
-            viewpoint_guid + "\">\n    <Viewpoint>viewpoint.bcfv</Viewpoint>\n  </Viewpoints>\n</Markup>\n";
+        std::string markup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Markup>\n  <Topic Guid=\"" + guid +
+                             "\" TopicType=\"" + escape_markup(topic.type) + "\" TopicStatus=\"" +
+                             escape_markup(topic.status) + "\">\n    <Title>" + escape_markup(topic.title) +
+                             "</Title>\n    <CreationDate>" + date +
+                             "</CreationDate>\n    <CreationAuthor>Tarvela Desktop</CreationAuthor>\n"
+                             "    <Description>" +
+                             escape_markup(topic.description) + "</Description>\n  </Topic>\n";
+        if (!topic.viewpoint) {
+            files.emplace_back(guid + "/markup.bcf", markup + "</Markup>\n");
+            continue;
+        }
+        markup += "  <Viewpoints Guid=\"" + viewpoint_guid +
+                  "\">\n    <Viewpoint>viewpoint.bcfv</Viewpoint>\n  </Viewpoints>\n</Markup>\n";
         std::string viewpoint = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VisualizationInfo Guid=\"" +
                                 viewpoint_guid + "\">\n  <Components>\n    <Selection>\n";
         std::unordered_set<std::string> seen;

@@ -1,6 +1,6 @@
 #pragma once
-// A BCF 2.1 archive of topics, each with one viewpoint that selects its elements: what the
-// engine's reports hand to other tools as issues.
+// A BCF 2.1 archive of topics, each with one viewpoint that selects its elements (unless it is
+// about none): what the engine's reports hand to other tools as issues.
 #include <string>
 #include <vector>
 
@@ -10,6 +10,8 @@ struct BcfTopic {
     std::string title;
     std::string description;
     std::string type = "Error";         // TopicType
+    std::string status = "Open";        // TopicStatus
+    bool viewpoint = true;              // a topic about no element has none
     std::vector<std::string> selected;  // IFC GlobalIds, each once in the viewpoint
 };
 

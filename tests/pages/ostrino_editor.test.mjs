@@ -167,24 +167,27 @@ test("builds two specifications with all six facets from an empty document, save
   await page.screenshot({ path: path.join(SHOTS, "ostrino-editor-facets.png") });
 });
 
-test("shows the schema's verdict as the user types: unknown class, unfit value, unknown data type", async () => {
+test("shows the engine's verdict as the user types: unknown class, unfit value, unknown data type", async () => {
   await page.fill("#ost-info-title", "t");
   await page.click("#ost-add-spec");
+  // An empty field is said at once, by the page.
+  assert.ok((await problemsSettled()).some((p) => p === "Especificación 1 · aplicabilidad 1: falta la clase IFC."));
+  assert.equal(await page.getAttribute("#ost-s0-app-f0-name-simple", "aria-invalid"), "true");
   await page.fill("#ost-s0-app-f0-name-simple", "IFCRABBIT");
   await addFacet("ost-s0-req", "property");
-  await page.fill("#ost-s0-req-f0-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s0-req-f0-propertySet-simple", "Datos_Muro");
   await page.fill("#ost-s0-req-f0-baseName-simple", "IsExternal");
   await page.fill("#ost-s0-req-f0-dataType", "IFCBOOLEAN");
   await valueOf("#ost-s0-req-f0-value", "simple", "TRUE");
   await addFacet("ost-s0-req", "property");
-  await page.fill("#ost-s0-req-f1-propertySet-simple", "Pset_WallCommon");
+  await page.fill("#ost-s0-req-f1-propertySet-simple", "Medidas_Muro");
   await page.fill("#ost-s0-req-f1-baseName-simple", "Width");
   await page.fill("#ost-s0-req-f1-dataType", "IFCWIDTH");
   const problems = await problemsSettled();
   const expected = [
-    /aplicabilidad 1: «IFCRABBIT» no es una clase de IFC4/,
-    /requisito 1: .*se escriben «true» o «false», no «TRUE»/,
-    /requisito 2: «IFCWIDTH» no es un tipo de dato de IFC4/,
+    /aplicabilidad 1: «IFCRABBIT» no es una clase IFC en IFC4/,
+    /requisito 1: «TRUE» no es .*IFCBOOLEAN lo exige/,
+    /requisito 2: «IFCWIDTH» no es un tipo de dato en IFC4/,
   ];
   for (const pattern of expected)
     assert.ok(
@@ -192,6 +195,12 @@ test("shows the schema's verdict as the user types: unknown class, unfit value, 
       `${pattern} in ${JSON.stringify(problems)}`,
     );
   assert.equal(await page.getAttribute("#ost-s0-app-f0-name-simple", "aria-invalid"), "true");
+  assert.equal(await page.getAttribute("#ost-s0-req-f1-dataType", "aria-invalid"), "true");
+  // Classes are written in upper case, as the engine reads them: the page has no rule of its own.
+  await page.fill("#ost-s0-app-f0-name-simple", "IfcWall");
+  assert.ok(
+    (await problemsSettled()).some((p) => /aplicabilidad 1: la clase «IfcWall» debe escribirse en mayúsculas/.test(p)),
+  );
   // A class of another version only: IFC4X3 knows IfcBearing, IFC4 does not.
   await page.fill("#ost-s0-app-f0-name-simple", "IFCBEARING");
   await page.fill("#ost-s0-req-f0-value-simple", "true");
@@ -200,10 +209,76 @@ test("shows the schema's verdict as the user types: unknown class, unfit value, 
     (await problemsSettled()).filter((p) => !/IFCBEARING/.test(p)),
     [],
   );
-  assert.ok((await problemsSettled()).some((p) => /«IFCBEARING» no es una clase de IFC4/.test(p)));
+  assert.ok((await problemsSettled()).some((p) => /«IFCBEARING» no es una clase IFC en IFC4/.test(p)));
   await page.uncheck("#ost-s0-v-IFC4");
   await page.check("#ost-s0-v-IFC4X3_ADD2");
   assert.deepEqual(await problemsSettled(), []);
+});
+
+// The options a text field's list offers: [value, label] pairs.
+async function offered(selector) {
+  return page.$eval(selector, (input) => Array.from(input.list?.options ?? [], (o) => [o.value, o.label]));
+}
+
+test("offers the standard property sets of the chosen class, their properties and data types", async () => {
+  await page.fill("#ost-info-title", "t");
+  await page.click("#ost-add-spec");
+  await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
+  await addFacet("ost-s0-req", "property");
+  const sets = "#ost-s0-req-f0-propertySet-simple";
+  await page.waitForFunction((id) => document.querySelector(id).list?.id?.startsWith("ost-psets-IFC4-"), sets);
+  const setNames = (await offered(sets)).map(([value]) => value);
+  // Its own set, its quantities, and a set named for every element.
+  for (const name of ["Pset_WallCommon", "Qto_WallBaseQuantities", "Pset_ManufacturerTypeInformation"])
+    assert.ok(setNames.includes(name), `${name} in ${setNames.length} sets`);
+  assert.ok(!setNames.includes("Pset_SlabCommon"));
+
+  await page.fill(sets, "Pset_WallCommon");
+  const properties = "#ost-s0-req-f0-baseName-simple";
+  await page.waitForFunction((id) => document.querySelector(id).list?.options.length > 0, properties);
+  const byName = new Map(await offered(properties));
+  assert.equal(byName.get("FireRating"), "IFCLABEL");
+  assert.equal(byName.get("ThermalTransmittance"), "IFCTHERMALTRANSMITTANCEMEASURE");
+  await page.fill(properties, "FireRating");
+  await page.waitForFunction(() => document.getElementById("ost-s0-req-f0-dataType").value === "IFCLABEL");
+  assert.match(await page.textContent("#ost-s0-req-f0-baseName-hint"), /IFCLABEL · .*fire safety classification/);
+  assert.deepEqual(await problemsSettled(), []);
+  // A data type that contradicts the standard's is the engine's audit's to say, as the user types.
+  await page.fill("#ost-s0-req-f0-dataType", "IFCREAL");
+  assert.deepEqual(await problemsSettled(), [
+    "Especificación 1 · requisito 1: la propiedad normalizada Pset_WallCommon.FireRating es de tipo IFCLABEL, " +
+      "no IFCREAL (use el tipo IFCLABEL)",
+  ]);
+  assert.equal(await page.getAttribute("#ost-s0-req-f0-dataType", "aria-invalid"), "true");
+  await page.fill("#ost-s0-req-f0-dataType", "IFCLABEL");
+  assert.deepEqual(await problemsSettled(), []);
+
+  // An enumerated property offers its values.
+  await page.fill(properties, "Status");
+  await page.selectOption("#ost-s0-req-f0-value-kind", "simple");
+  await page.waitForFunction(() => document.getElementById("ost-s0-req-f0-value-simple").list?.options.length > 0);
+  assert.deepEqual(
+    (await offered("#ost-s0-req-f0-value-simple")).map(([value]) => value),
+    ["NEW", "EXISTING", "DEMOLISH", "TEMPORARY", "OTHER", "NOTKNOWN", "UNSET"],
+  );
+  // A value that is none of the enumeration's is the audit's to say.
+  await page.fill("#ost-s0-req-f0-value-simple", "Nuevo");
+  assert.deepEqual(await problemsSettled(), [
+    "Especificación 1 · requisito 1: «Nuevo» no es un valor de la propiedad normalizada Pset_WallCommon.Status " +
+      "(use uno de: NEW, EXISTING, DEMOLISH, TEMPORARY, OTHER, NOTKNOWN, UNSET)",
+  ]);
+  assert.equal(await page.getAttribute("#ost-s0-req-f0-value-simple", "aria-invalid"), "true");
+  await page.fill("#ost-s0-req-f0-value-simple", "NEW");
+  assert.deepEqual(await problemsSettled(), []);
+  // The data type the user gave stays: the standard's is offered, never forced.
+  assert.equal(await page.inputValue("#ost-s0-req-f0-dataType"), "IFCLABEL");
+
+  // Another version offers its own sets: IFC2X3 has no quantity sets.
+  await page.uncheck("#ost-s0-v-IFC4");
+  await page.check("#ost-s0-v-IFC2X3");
+  await page.waitForFunction((id) => document.querySelector(id).list?.id?.startsWith("ost-psets-IFC2X3-"), sets);
+  const older = (await offered(sets)).map(([value]) => value);
+  assert.ok(older.includes("Pset_WallCommon") && !older.some((name) => name.startsWith("Qto_")), older.join());
 });
 
 // Holds back the page's requests to `url` that `gateOf(body)` names, each until released; the
@@ -312,7 +387,7 @@ test("opens a suite document, tests its pattern live, and lists an invalid patte
   await page.waitForFunction((id) => document.querySelector(id).textContent === "patrón no válido", verdict);
   const problems = await problemsSettled();
   assert.ok(
-    problems.some((p) => /requisito 1: «\[Name» no es un patrón válido de XML Schema/.test(p)),
+    problems.some((p) => /requisito 1: el patrón «\[Name» no es una expresión regular de XML Schema/.test(p)),
     JSON.stringify(problems),
   );
   assert.equal(await page.getAttribute("#ost-s0-req-f0-name-r0-value", "aria-invalid"), "true");
@@ -325,7 +400,13 @@ test("opens a suite document, tests its pattern live, and lists an invalid patte
   // engine says; "LayerSet.*" does.
   await page.fill("#ost-s0-req-f0-name-r0-value", "Name.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "no coincide", verdict);
-  assert.ok((await problemsSettled()).some((p) => /IFCMATERIALLAYERSET no tiene ese atributo en IFC4/.test(p)));
+  const anchored = await problemsSettled();
+  assert.ok(
+    anchored.some((p) => /la clase IFCMATERIALLAYERSET no tiene el atributo «Name\.\*» en IFC2X3, IFC4 /.test(p)),
+    JSON.stringify(anchored),
+  );
+  // The engine's problem is the audit's, by its code.
+  assert.equal(await page.locator('#ost-problems li[data-code="attribute.unknown"]').count(), 1);
   await page.fill("#ost-s0-req-f0-name-r0-value", "LayerSet.*");
   await page.waitForFunction((id) => document.querySelector(id).textContent === "coincide", verdict);
   assert.deepEqual(await problemsSettled(), []);
@@ -399,7 +480,7 @@ test("the main controls work from the keyboard and keep the focus where the user
   await page.keyboard.type("Teclado");
   await page.fill("#ost-s0-app-f0-name-simple", "IFCWALL");
   await page.fill("#ost-s1-app-f0-name-simple", "IFCSLAB");
-  await problemsSettled();
+  assert.deepEqual(await problemsSettled(), []);
   await page.focus("#ost-save");
   const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
   const { status, body } = await parse(await readFile(await download.path(), "utf8"));

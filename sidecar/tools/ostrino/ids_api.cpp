@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "ids/audit/catalogue.hpp"
 #include "ids/document.hpp"
 #include "ids/document_json.hpp"
 #include "ids/writer.hpp"
@@ -29,6 +30,28 @@ void refuse(httplib::Response& res, int status, const std::string& es, json prob
     answer(res, status, {{"error", es}, {"problems", std::move(problems)}});
 }
 
+// The form's path of the facet a problem is in ("specifications[0].requirements[1]"), so that the
+// page can point at it; the text is the catalogue's, without the place the path already says.
+std::string form_path(const ids::audit::Place& place) {
+    if (!place.specification) return "";
+    std::string path = "specifications[" + std::to_string(*place.specification) + "]";
+    if (place.section == ids::audit::Section::None || !place.facet) return path;
+    path += place.section == ids::audit::Section::Applicability ? ".applicability[" : ".requirements[";
+    return path + std::to_string(*place.facet) + "]";
+}
+
+json problem_entry(const ids::audit::Problem& problem) {
+    using ids::audit::Language;
+    std::string es = ids::audit::message(problem, Language::Spanish);
+    if (auto mend = ids::audit::advice(problem, Language::Spanish); !mend.empty()) es += " (" + mend + ")";
+    return {{"path", form_path(problem.place)},
+            {"part", problem.place.part},
+            {"code", ids::audit::code_id(problem.code)},
+            {"line", problem.place.line > 0 ? json(problem.place.line) : json(nullptr)},
+            {"en", ids::audit::full_text(problem, Language::English)},
+            {"es", std::move(es)}};
+}
+
 bool too_large(const httplib::Request& req, httplib::Response& res) {
     if (req.body.size() <= kMaxBodyBytes) return false;
     std::fprintf(stderr, "ostrino: %s refused: body larger than 32 MB\n", req.path.c_str());
@@ -40,14 +63,14 @@ void parse(const httplib::Request& req, httplib::Response& res) {
     if (too_large(req, res)) return;
     if (req.body.empty()) return refuse(res, 400, "Falta el documento IDS.");
     auto result = ids::read_ids(req.body);
-    if (result.valid()) return answer(res, 200, ids::to_json(*result.document));
+    // A document the audit faults opens all the same when nothing of it was lost in reading, so
+    // that it can be mended here; the editor's next check of the form names its problems.
+    if (result.read_whole()) return answer(res, 200, ids::to_json(*result.document));
     json problems = json::array();
     for (const auto& problem : result.problems) {
-        problems.push_back({{"line", problem.line > 0 ? json(problem.line) : json(nullptr)},
-                            {"en", problem.en},
-                            {"es", problem.es}});
-        std::fprintf(stderr, "ostrino: IDS document refused: line %d: %s\n", problem.line,
-                     problem.en.c_str());
+        problems.push_back(problem_entry(problem));
+        std::fprintf(stderr, "ostrino: IDS document refused: %s\n",
+                     ids::audit::full_text(problem, ids::audit::Language::English).c_str());
     }
     refuse(res, 422, "El documento IDS no es válido.", std::move(problems));
 }
@@ -79,8 +102,7 @@ void write(const httplib::Request& req, httplib::Response& res) {
             res.set_header("Content-Disposition", "attachment; filename=\"especificacion.ids\"");
             return;
         }
-        for (const auto& problem : reread.problems)
-            problems.push_back({{"path", ""}, {"en", problem.en}, {"es", problem.es}});
+        for (const auto& problem : reread.problems) problems.push_back(problem_entry(problem));
     }
     for (const auto& problem : problems)
         std::fprintf(stderr, "ostrino: IDS form refused: %s\n", problem["en"].get<std::string>().c_str());

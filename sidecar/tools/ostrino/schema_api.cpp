@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ids/restriction.hpp"
+#include "ids/value_kind.hpp"
 #include "ifc/schema.hpp"
 #include "ifc/units.hpp"
+#include "tools/ostrino/ids_versions.hpp"
 
 namespace ifc_sidecar::ostrino {
 
@@ -79,8 +81,7 @@ json describe(const ifc::Schema& schema, const std::string& version) {
     return {{"version", version},
             {"schema", schema.name()},
             {"classes", std::move(classes)},
-            {"dataTypes", std::move(data_types)},
-            {"propertySets", json::array()}};
+            {"dataTypes", std::move(data_types)}};
 }
 
 void answer(httplib::Response& res, int status, const json& body) {
@@ -91,22 +92,56 @@ void answer(httplib::Response& res, int status, const json& body) {
 
 void schema_route(const httplib::Request& req, httplib::Response& res) {
     const std::string version = ifc::to_upper(req.get_param_value("version"));
-    static const std::string kVersions[] = {"IFC2X3", "IFC4", "IFC4X3_ADD2"};
-    const ifc::Schema* schema = nullptr;
-    if (std::find(std::begin(kVersions), std::end(kVersions), version) != std::end(kVersions))
-        schema = ifc::Schema::find(version);
-    if (!schema) {
+    if (!ids_version_schema(version)) {
         std::fprintf(stderr, "ostrino: no schema for IFC version '%s'\n", version.c_str());
-        return answer(res, 400,
-                      {{"error", "La versión de IFC «" + version +
-                                     "» no es una de las de IDS 1.0 (IFC2X3, IFC4, IFC4X3_ADD2)."}});
+        return answer(res, 400, {{"error", unknown_version_text(version)}});
     }
     res.set_header("Cache-Control", "max-age=3600");
-    static const json kDescriptions[] = {describe(*ifc::Schema::find("IFC2X3"), "IFC2X3"),
-                                         describe(*ifc::Schema::find("IFC4"), "IFC4"),
-                                         describe(*ifc::Schema::find("IFC4X3_ADD2"), "IFC4X3_ADD2")};
+    static const std::vector<json> kDescriptions = [] {
+        std::vector<json> all;
+        for (auto known : ids::ifc_versions())
+            all.push_back(describe(*ids_version_schema(known), std::string(known)));
+        return all;
+    }();
     for (const auto& description : kDescriptions)
         if (description["version"] == version) return answer(res, 200, description);
+}
+
+// How the page names each relation a part-of facet may give; the list itself is the IDS schema's.
+std::string relation_label(std::string_view relation) {
+    if (relation == "IFCRELAGGREGATES") return "Agregación (IfcRelAggregates)";
+    if (relation == "IFCRELASSIGNSTOGROUP") return "Grupo (IfcRelAssignsToGroup)";
+    if (relation == "IFCRELCONTAINEDINSPATIALSTRUCTURE") return "Contenido en estructura espacial";
+    if (relation == "IFCRELNESTS") return "Anidamiento (IfcRelNests)";
+    if (relation == "IFCRELVOIDSELEMENT IFCRELFILLSELEMENT")
+        return "Hueco y relleno (IfcRelVoidsElement/IfcRelFillsElement)";
+    return std::string(relation);
+}
+
+void vocabulary_route(const httplib::Request&, httplib::Response& res) {
+    static const json kVocabulary = [] {
+        json versions = json::array();
+        for (auto version : ids::ifc_versions()) versions.push_back(version);
+        json relations = json::array();
+        for (auto relation : ids::partof_relations())
+            relations.push_back({{"name", relation}, {"label", relation_label(relation)}});
+        // The bases a restriction is offered in, each with the kind of value it holds; the
+        // engine reads every one of them (value_kind.hpp).
+        json bases = json::array();
+        for (const char* base : {"xs:string", "xs:double", "xs:decimal", "xs:integer", "xs:boolean",
+                                 "xs:date", "xs:dateTime", "xs:time", "xs:duration", "xs:anyURI"})
+            if (auto kind = ids::value_kind_of_base(base))
+                bases.push_back({{"name", base}, {"holds", ids::kind_name_es(*kind)}});
+        json units = json::object();
+        for (const auto& unit : ifc::si_units())
+            units[std::string(unit.kind)] = {{"symbol", unit.symbol}, {"name", unit.name_es}};
+        return json{{"versions", std::move(versions)},
+                    {"relations", std::move(relations)},
+                    {"bases", std::move(bases)},
+                    {"units", std::move(units)}};
+    }();
+    res.set_header("Cache-Control", "max-age=3600");
+    answer(res, 200, kVocabulary);
 }
 
 void pattern_route(const httplib::Request& req, httplib::Response& res) {
@@ -129,6 +164,7 @@ void pattern_route(const httplib::Request& req, httplib::Response& res) {
 }  // namespace
 
 void mount_schema_api(httplib::Server& server, const std::string& base) {
+    server.Get(base + "api/ids", vocabulary_route);
     server.Get(base + "api/schema", schema_route);
     server.Post(base + "api/pattern", pattern_route);
 }

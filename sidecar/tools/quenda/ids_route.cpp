@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "ids/audit/catalogue.hpp"
 #include "ids/report.hpp"
 #include "ids/session.hpp"
 #include "server/base64.hpp"
@@ -28,6 +29,16 @@ std::string dump(const nlohmann::json& json) {
 std::pair<int, nlohmann::json> answer_for(const ids::SessionOutcome& outcome) {
     using Kind = ids::SessionOutcome::Kind;
     if (outcome.kind == Kind::Checked) {
+        // What the audit found is in the report for the page; the log says it in English.
+        for (const auto& document : outcome.report.documents) {
+            auto log = [&](const ids::audit::Problem& problem) {
+                std::fprintf(stderr, "quenda: IDS problem: %s: %s\n", document.file.c_str(),
+                             ids::audit::full_text(problem, ids::audit::Language::English).c_str());
+            };
+            for (const auto& problem : document.report.problems) log(problem);
+            for (const auto& spec : document.report.specifications)
+                for (const auto& problem : spec.problems) log(problem);
+        }
         nlohmann::json body = {{"report", ids::to_json(outcome.report)},
                                {"html", ids::to_html(outcome.report)}};
         try {

@@ -5,61 +5,60 @@
 #include <optional>
 #include <unordered_map>
 
+#include "ifc/model.hpp"
 #include "step/step_reader.hpp"
-#include "tools/quenda/ifc_classes.hpp"
 
 namespace ifc_sidecar::quenda {
 
 namespace {
 
-// For IfcRoot and below the attributes start GlobalId, OwnerHistory, Name.
-constexpr std::size_t kGlobalIdIndex = 0;
-constexpr std::size_t kNameIndex = 2;
+bool has_name(const ifc::Model& model, const ifc::Instance& instance) {
+    const step::Value* name = model.attribute(instance, "Name");
+    if (!name || name->kind != step::Value::Kind::String) return false;
+    return name->text.find_first_not_of(" \t") != std::string::npos;
+}
 
-bool has_name(const step::Entity& entity) {
-    if (entity.args.size() <= kNameIndex) return false;
-    const auto& name = entity.args[kNameIndex];
-    if (name.kind != step::Value::Kind::String) return false;
-    return name.text.find_first_not_of(" \t") != std::string::npos;
+// The model layer says what is wrong in lower case, for the middle of a sentence.
+std::string sentence(std::string text) {
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z')
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    return text + ".";
 }
 
 }  // namespace
 
 ReviewSummary review(std::string_view ifc_text) {
+    std::optional<ifc::Model> read;
+    try {
+        read.emplace(ifc::Model::read(std::string(ifc_text)));
+    } catch (const ifc::ModelError& error) {
+        throw ReviewError(sentence(error.what()));
+    }
+    const ifc::Model& model = *read;
     ReviewSummary summary;
-    std::map<std::string, std::size_t> counts;
+    summary.schema = model.declared_schema();
+    summary.entity_count = model.instances().size();
+    std::map<std::string_view, std::size_t> counts;
     std::unordered_map<std::string, std::vector<std::uint64_t>> by_global_id;
     std::vector<std::string> global_id_order;
-    std::optional<SchemaFamily> family;
-
-    // The reader calls the header check before the first instance, so `family` is set in the
-    // instance callback.
-    step::Header header = step::read(
-        ifc_text,
-        [&](const step::Entity& entity) {
-            ++summary.entity_count;
-            ++counts[entity.type];
-            if (is_element(*family, entity.type)) {
-                ++summary.element_count;
-                if (!has_name(entity)) summary.unnamed_elements.push_back({entity.id, entity.type});
-            }
-            if (is_root(*family, entity.type) && !entity.args.empty() &&
-                entity.args[kGlobalIdIndex].kind == step::Value::Kind::String) {
-                auto& ids = by_global_id[entity.args[kGlobalIdIndex].text];
-                if (ids.empty()) global_id_order.push_back(entity.args[kGlobalIdIndex].text);
-                ids.push_back(entity.id);
-            }
-        },
-        [&](const step::Header& h) {
-            if (h.schemas.empty()) throw ReviewError("El archivo no declara su esquema (FILE_SCHEMA).");
-            family = schema_family(h.schemas.front());
-            if (!family)
-                throw ReviewError("Esquema no admitido: «" + h.schemas.front() +
-                                  "». Se admiten IFC2X3, IFC4 e IFC4X3.");
-        });
-    summary.schema = header.schemas.front();
-
-    summary.class_counts.assign(counts.begin(), counts.end());
+    for (const ifc::Instance& instance : model.instances()) {
+        ++counts[instance.type];
+        // Classes the schema does not know are counted, and neither elements nor roots.
+        if (!instance.def) continue;
+        if (instance.def->is_a("IFCELEMENT")) {
+            ++summary.element_count;
+            if (!has_name(model, instance))
+                summary.unnamed_elements.push_back({instance.id, std::string(instance.type)});
+        }
+        if (instance.def->is_a("IFCROOT")) {
+            const step::Value* global_id = model.attribute(instance, "GlobalId");
+            if (!global_id || global_id->kind != step::Value::Kind::String) continue;
+            auto& ids = by_global_id[global_id->text];
+            if (ids.empty()) global_id_order.push_back(global_id->text);
+            ids.push_back(instance.id);
+        }
+    }
+    for (const auto& [type, count] : counts) summary.class_counts.emplace_back(std::string(type), count);
     std::stable_sort(summary.class_counts.begin(), summary.class_counts.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& global_id : global_id_order) {

@@ -1,5 +1,6 @@
 #pragma once
-// The model review: what the offline Quenda tells about an IFC file.
+// The model review: what the offline Quenda tells about an IFC file, read through the engine's
+// IFC model layer (its schemas decide which classes are elements and which carry a GlobalId).
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -31,7 +32,8 @@ struct ReviewSummary {
     std::vector<DuplicateGlobalId> duplicate_global_ids;  // in order of first appearance
 };
 
-// The file is readable but cannot be reviewed (for instance an unknown schema). Spanish message.
+// The file is readable but cannot be reviewed (for instance a schema the engine does not know).
+// Spanish message.
 class ReviewError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

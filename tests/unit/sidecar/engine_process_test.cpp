@@ -394,11 +394,11 @@ TEST(EngineProcess, AnswersEachFaultWithAClearText) {
     const Case cases[] = {
         {"empty body", upload(""), 400, R"({"error":"No se recibió ningún archivo."})"},
         {"unsupported schema", upload(model("IFC5")), 422,
-         R"({"error":"Esquema no admitido: «IFC5». Se admiten IFC2X3, IFC4 e IFC4X3."})"},
+         R"({"error":"El esquema «IFC5» no es ninguno de los que se pueden comprobar (IFC2X3, IFC4, IFC4X3)."})"},
         // Bytes of the file that are not UTF-8 reach the answer as U+FFFD, so it stays JSON.
         {"error text with bytes that are not UTF-8", upload(model("IFC\xff\xfe")), 422,
-         "{\"error\":\"Esquema no admitido: «IFC\xef\xbf\xbd\xef\xbf\xbd». Se admiten IFC2X3, IFC4 e "
-         "IFC4X3.\"}"},
+         "{\"error\":\"El esquema «IFC\xef\xbf\xbd\xef\xbf\xbd» no es ninguno de los que se pueden comprobar "
+         "(IFC2X3, IFC4, IFC4X3).\"}"},
         {"unknown path", "GET /nada HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", 404, "No encontrado"},
         {"unknown tool path",
          "POST /quenda/otra HTTP/1.1\r\n" + host + "Content-Length: 0\r\nConnection: close\r\n\r\n", 404,

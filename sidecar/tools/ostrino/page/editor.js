@@ -4,7 +4,6 @@
 // markup. Controls have ids derived from their place in the document, so that a redraw after a
 // structural change gives the focus back to the control that had it.
 (() => {
-  const VERSIONS = ["IFC2X3", "IFC4", "IFC4X3_ADD2"];
   const INFO_FIELDS = [
     ["title", "Título (obligatorio)", "text"],
     ["version", "Versión del documento", "text"],
@@ -33,14 +32,6 @@
     ["0:unbounded", "Opcional: si existen, deben cumplir los requisitos"],
     ["0:0", "Prohibida: no debe existir ningún elemento aplicable"],
   ];
-  const RELATIONS = [
-    ["", "Cualquier relación"],
-    ["IFCRELAGGREGATES", "Agregación (IfcRelAggregates)"],
-    ["IFCRELASSIGNSTOGROUP", "Grupo (IfcRelAssignsToGroup)"],
-    ["IFCRELCONTAINEDINSPATIALSTRUCTURE", "Contenido en estructura espacial"],
-    ["IFCRELNESTS", "Anidamiento (IfcRelNests)"],
-    ["IFCRELVOIDSELEMENT IFCRELFILLSELEMENT", "Hueco y relleno (IfcRelVoidsElement/IfcRelFillsElement)"],
-  ];
   const RESTRICTION_KINDS = [
     ["enumeration", "uno de"],
     ["pattern", "patrón"],
@@ -63,43 +54,18 @@
     ["bounds", "Límites"],
     ["length", "Longitudes"],
   ];
-  const BASES = ["xs:string", "xs:double", "xs:integer", "xs:boolean", "xs:decimal", "xs:date", "xs:dateTime"];
-  // SI units of the unit kinds the engine converts measures to; IDS values are written in these.
-  const SI_UNITS = {
-    LENGTHUNIT: "metro (m)",
-    AREAUNIT: "metro cuadrado (m²)",
-    VOLUMEUNIT: "metro cúbico (m³)",
-    MASSUNIT: "kilogramo (kg)",
-    TIMEUNIT: "segundo (s)",
-    PLANEANGLEUNIT: "radián (rad)",
-    SOLIDANGLEUNIT: "estereorradián (sr)",
-    THERMODYNAMICTEMPERATUREUNIT: "kelvin (K)",
-    ELECTRICCURRENTUNIT: "amperio (A)",
-    ELECTRICVOLTAGEUNIT: "voltio (V)",
-    ELECTRICRESISTANCEUNIT: "ohmio (Ω)",
-    ENERGYUNIT: "julio (J)",
-    POWERUNIT: "vatio (W)",
-    FORCEUNIT: "newton (N)",
-    PRESSUREUNIT: "pascal (Pa)",
-    FREQUENCYUNIT: "hercio (Hz)",
-    LUMINOUSINTENSITYUNIT: "candela (cd)",
-    LUMINOUSFLUXUNIT: "lumen (lm)",
-    ILLUMINANCEUNIT: "lux (lx)",
-    AMOUNTOFSUBSTANCEUNIT: "mol (mol)",
-    MASSDENSITYUNIT: "kilogramo por metro cúbico (kg/m³)",
-    THERMALTRANSMITTANCEUNIT: "vatio por metro cuadrado y kelvin (W/(m²·K))",
-    THERMALCONDUCTANCEUNIT: "vatio por metro y kelvin (W/(m·K))",
-    VOLUMETRICFLOWRATEUNIT: "metro cúbico por segundo (m³/s)",
-    LINEARVELOCITYUNIT: "metro por segundo (m/s)",
-  };
   const number = new Intl.NumberFormat("es-ES");
   const $ = (id) => document.getElementById(id);
 
+  // The IFC versions and part-of relations IDS allows, the restriction bases the engine reads and
+  // the SI unit of each unit kind, from the engine (its IDS schema, value kinds and unit tables).
+  let vocabulary = { versions: [], relations: [], bases: [], units: {} };
   let doc = emptyDocument();
   let fileName = "especificacion.ids";
   let dirty = false;
   const schemas = new Map(); // version → schema answer, or a promise while it loads
-  const patternVerdicts = new Map(); // pattern → {valid, error}
+  const standard = new Map(); // engine route → its answer (null when refused), or a promise while it loads
+  const awaitingType = new WeakSet(); // property facets whose standard data type the user is choosing
   let serverProblems = [];
   let checkTimer = 0;
   let checkSerial = 0;
@@ -272,8 +238,136 @@
       else input.removeAttribute("list");
   }
 
+  function unitName(kind) {
+    const unit = vocabulary.units[kind];
+    return unit ? `${unit.name} (${unit.symbol})` : kind;
+  }
+
   function firstVersion(spec) {
     return spec.ifcVersions[0] || "IFC4";
+  }
+
+  // ---- the standard property sets of each version, from the engine ----
+  // The answer of the route, or undefined while it loads; a refusal (an unknown class, a set that
+  // is not standard) is remembered as null.
+  function standardAnswer(route) {
+    const known = standard.get(route);
+    if (known instanceof Promise) return undefined;
+    if (known !== undefined) return known;
+    standard.set(
+      route,
+      fetch(`api/${route}`)
+        .then((r) => (r.ok ? r.json() : null))
+        .catch(() => null)
+        .then((answer) => {
+          standard.set(route, answer);
+          offerStandard();
+        }),
+    );
+    return undefined;
+  }
+
+  // Asked only for what can be an answer: a class the version's schema has, a set with a
+  // standard set's prefix; not for every text on the way to one.
+  function setsFor(version, className) {
+    if (!className || !schemaFor(version)?.classByName.has(className)) return undefined;
+    const query = `version=${encodeURIComponent(version)}&class=${encodeURIComponent(className)}`;
+    return standardAnswer(`property-sets?${query}`)?.propertySets;
+  }
+
+  function standardSet(version, name) {
+    if (!/^(Pset|Qto)_./.test(name)) return undefined;
+    return standardAnswer(`property-set?version=${encodeURIComponent(version)}&name=${encodeURIComponent(name)}`);
+  }
+
+  // The class a specification applies to, when its applicability names one.
+  function applicableClass(spec) {
+    const entity = spec.applicability.find((f) => f.facet === "entity");
+    return entity?.name && "simpleValue" in entity.name ? entity.name.simpleValue : "";
+  }
+
+  function datalist(id, entries) {
+    if (!$(id)) {
+      const list = el("datalist", { id });
+      for (const [value, label] of entries) list.append(el("option", { value, label }));
+      $("ost-datalists").append(list);
+    }
+    return id;
+  }
+
+  function pointList(input, list) {
+    if (!input) return;
+    if (list) input.setAttribute("list", list);
+    else input.removeAttribute("list");
+  }
+
+  // Points the fields of each property facet at what the standard offers for its specification's
+  // class and version: the sets that apply, the chosen set's properties (with their data types),
+  // the chosen property's enumeration values, and its definition as a hint. Drawn in place, so
+  // that the focus stays where the user is.
+  function offerStandard() {
+    doc.specifications.forEach((spec, s) => {
+      const version = firstVersion(spec);
+      const className = applicableClass(spec);
+      for (const key of ["applicability", "requirements"])
+        spec[key].forEach((facet, f) => {
+          if (facet.facet !== "property") return;
+          const id = `ost-s${s}-${key === "applicability" ? "app" : "req"}-f${f}`;
+          const sets = setsFor(version, className);
+          pointList(
+            $(`${id}-propertySet-simple`),
+            sets
+              ? datalist(
+                  `ost-psets-${version}-${className}`,
+                  sets.map((x) => [
+                    x.name,
+                    x.kind === "quantity" ? "Conjunto de cantidades" : "Conjunto de propiedades",
+                  ]),
+                )
+              : "ost-psets",
+          );
+          const setName = facet.propertySet && "simpleValue" in facet.propertySet ? facet.propertySet.simpleValue : "";
+          const set = standardSet(version, setName);
+          pointList(
+            $(`${id}-baseName-simple`),
+            set &&
+              datalist(
+                `ost-props-${version}-${set.name}`,
+                set.properties.map((p) => [p.name, p.dataType ?? ""]),
+              ),
+          );
+          const baseName = facet.baseName && "simpleValue" in facet.baseName ? facet.baseName.simpleValue : "";
+          const property = set?.properties.find((p) => p.name === baseName);
+          const hint = $(`${id}-baseName-hint`);
+          if (hint)
+            hint.textContent = property
+              ? `${property.name} de ${set.name}${property.dataType ? ` · ${property.dataType}` : ""}` +
+                (property.definition ? ` · ${property.definition}` : "")
+              : set
+                ? `Propiedades de ${set.name}: elija una de la lista.`
+                : "";
+          // A standard property the user has just chosen brings its data type along when none is
+          // given yet; a document opened as it is keeps what it says.
+          if (awaitingType.has(facet) && property) {
+            awaitingType.delete(facet);
+            const input = $(`${id}-dataType`);
+            if (property.dataType && !facet.dataType && input) {
+              input.value = property.dataType;
+              input.dispatchEvent(new Event("input"));
+            }
+          }
+          const values =
+            property && property.enumeration.length
+              ? datalist(
+                  `ost-enum-${version}-${set.name}-${property.name}`,
+                  property.enumeration.map((v) => [v, v]),
+                )
+              : undefined;
+          pointList($(`${id}-value-simple`), values);
+          for (let i = 0; $(`${id}-value-r${i}-value`); i++)
+            if ($(`${id}-value-r${i}-kind`).value === "enumeration") pointList($(`${id}-value-r${i}-value`), values);
+        });
+    });
   }
 
   // ---- value editor: a simple value, or a restriction of any kind ----
@@ -358,7 +452,12 @@
               changed();
             },
           }),
-          (BASES.includes(restriction.base) ? BASES : [restriction.base, ...BASES]).map((b) => [b, b]),
+          [
+            ...(vocabulary.bases.some((b) => b.name === restriction.base)
+              ? []
+              : [[restriction.base, restriction.base]]),
+            ...vocabulary.bases.map((b) => [b.name, `${b.name} · ${b.holds}`]),
+          ],
           restriction.base,
         ),
       );
@@ -455,7 +554,6 @@
       });
       const answer = await response.json();
       if (!response.ok) throw new Error(answer.error);
-      patternVerdicts.set(pattern, answer);
       if (current()) {
         verdict.classList.toggle("is-error", !answer.valid);
         verdict.classList.toggle("is-match", answer.valid && answer.matches[0]);
@@ -544,10 +642,15 @@
       case "property": {
         value("propertySet", "Conjunto de propiedades", { list: "ost-psets" });
         value("baseName", "Propiedad");
+        box.append(el("p", { class: "ost-hint", id: `${id}-baseName-hint`, "aria-live": "polite" }));
+        box.querySelector(`#${CSS.escape(id)}-baseName-simple`)?.addEventListener("input", () => {
+          if (!facet.dataType) awaitingType.add(facet);
+          offerStandard();
+        });
         const unitHint = () => {
           const type = schemaFor(version)?.typeByName.get(facet.dataType);
           return type && type.unit
-            ? `Los valores de ${type.label} se escriben en unidades SI: ${SI_UNITS[type.unit] || type.unit}.`
+            ? `Los valores de ${type.label} se escriben en unidades SI: ${unitName(type.unit)}.`
             : "Opcional. Los valores medidos se escriben en unidades SI.";
         };
         box.append(
@@ -600,9 +703,13 @@
                   changed();
                 },
               }),
-              RELATIONS.some(([r]) => r === facet.relation)
-                ? RELATIONS
-                : [[facet.relation, facet.relation], ...RELATIONS],
+              [
+                ["", "Cualquier relación"],
+                ...vocabulary.relations.map((r) => [r.name, r.label]),
+                ...(facet.relation && !vocabulary.relations.some((r) => r.name === facet.relation)
+                  ? [[facet.relation, facet.relation]]
+                  : []),
+              ],
               facet.relation,
             ),
           ),
@@ -724,14 +831,16 @@
     const versions = el(
       "div",
       { class: "ost-versions", role: "group", "aria-labelledby": `${id}-versions-label` },
-      VERSIONS.map((v) =>
+      vocabulary.versions.map((v) =>
         el("label", {}, [
           el("input", {
             type: "checkbox",
             id: `${id}-v-${v}`,
             checked: spec.ifcVersions.includes(v),
             onchange: (e) => {
-              spec.ifcVersions = VERSIONS.filter((x) => (x === v ? e.target.checked : spec.ifcVersions.includes(x)));
+              spec.ifcVersions = vocabulary.versions.filter((x) =>
+                x === v ? e.target.checked : spec.ifcVersions.includes(x),
+              );
               changed();
               redraw();
             },
@@ -837,6 +946,7 @@
     drawPropertySets();
     const box = $("ost-specs");
     box.replaceChildren(...doc.specifications.map(specEditor));
+    offerStandard();
     $("ost-no-specs").classList.toggle("is-hidden", doc.specifications.length > 0);
     if (active && $(active)) {
       const target = $(active);
@@ -867,102 +977,74 @@
     return text;
   }
 
-  function literals(value) {
-    if (!value) return [];
-    if ("simpleValue" in value) return [value.simpleValue];
-    return value.restriction.facets.filter((f) => f.kind === "enumeration").map((f) => f.value);
-  }
-
-  function patterns(value) {
-    return value && value.restriction
-      ? value.restriction.facets.filter((f) => f.kind === "pattern").map((f) => f.value)
-      : [];
-  }
-
+  // The page says at once only what needs no rule: a field left empty. Everything else (classes,
+  // predefined types, data types, values, the standard property sets) is the engine's audit.
   function localProblems() {
     const out = [];
     const invalid = new Set();
+    const empty = (value) => Boolean(value) && "simpleValue" in value && value.simpleValue.trim() === "";
     doc.specifications.forEach((spec, s) => {
-      const each = (key) =>
+      for (const key of ["applicability", "requirements"])
         spec[key].forEach((facet, f) => {
           const path = `specifications[${s}].${key}[${f}]`;
           const id = `ost-s${s}-${key === "applicability" ? "app" : "req"}-f${f}`;
           const say = (text, control) => {
             out.push({ path, es: text });
-            if (control) invalid.add(control);
+            invalid.add(`${id}-${control}-simple`);
           };
-          for (const version of spec.ifcVersions) {
-            const schema = schemaFor(version);
-            if (!schema) continue;
-            const entity = facet.facet === "entity" ? facet : facet.facet === "partOf" ? facet.entity : null;
-            const prefix = facet.facet === "partOf" ? `${id}-entity` : `${id}-name`;
-            if (entity) {
-              for (const name of literals(entity.name)) {
-                if (!name) continue;
-                const known = schema.classByName.get(name.toUpperCase());
-                if (!known) say(`«${name}» no es una clase de ${version}.`, `${prefix}-simple`);
-                else
-                  for (const pt of literals(entity.predefinedType))
-                    if (pt && known.predefinedTypes.length && !known.predefinedTypes.includes(pt.toUpperCase()))
-                      say(`«${pt}» no es un tipo predefinido de ${known.label} en ${version}.`);
-              }
-            }
-            if (facet.facet === "property" && facet.dataType) {
-              const type = schema.typeByName.get(facet.dataType);
-              if (!type) say(`«${facet.dataType}» no es un tipo de dato de ${version}.`, `${id}-dataType`);
-              else {
-                for (const literal of literals(facet.value)) {
-                  if (type.value === "real" && literal !== "" && !Number.isFinite(Number(literal)))
-                    say(`«${literal}» no es un número, y el tipo ${type.label} lo es.`, `${id}-value-simple`);
-                  if (type.value === "integer" && literal !== "" && !/^[+-]?\d+$/.test(literal))
-                    say(`«${literal}» no es un número entero, y el tipo ${type.label} lo es.`, `${id}-value-simple`);
-                  if (type.value === "boolean" && literal !== "" && literal !== "true" && literal !== "false")
-                    say(
-                      `Los valores de ${type.label} se escriben «true» o «false», no «${literal}».`,
-                      `${id}-value-simple`,
-                    );
-                }
-                if (type.value !== "string" && patterns(facet.value).length)
-                  say(`Un patrón solo se aplica a textos, y ${type.label} no es un texto.`);
-              }
-            }
-          }
-          for (const key2 of ["name", "value", "predefinedType", "system", "propertySet", "baseName"]) {
-            const value = facet[key2];
-            (value && value.restriction ? value.restriction.facets : []).forEach((r, i) => {
-              if (r.kind !== "pattern") return;
-              const verdict = patternVerdicts.get(r.value);
-              if (verdict && !verdict.valid)
-                say(`«${r.value}» no es un patrón válido de XML Schema.`, `${id}-${key2}-r${i}-value`);
-            });
-          }
+          if (facet.facet === "entity" && empty(facet.name)) say("falta la clase IFC.", "name");
+          if (facet.facet === "partOf" && empty(facet.entity?.name)) say("falta la clase IFC del conjunto.", "entity");
+          if (facet.facet === "attribute" && empty(facet.name)) say("falta el nombre del atributo.", "name");
+          if (facet.facet === "classification" && empty(facet.system))
+            say("falta el sistema de clasificación.", "system");
+          if (facet.facet === "property" && empty(facet.propertySet))
+            say("falta el conjunto de propiedades.", "propertySet");
+          if (facet.facet === "property" && empty(facet.baseName)) say("falta el nombre de la propiedad.", "baseName");
         });
-      each("applicability");
-      each("requirements");
     });
-    // One message per problem, even when several versions agree.
-    const seen = new Set();
-    return {
-      problems: out.filter((p) => !seen.has(p.path + p.es) && seen.add(p.path + p.es)),
-      invalid,
-    };
+    return { problems: out, invalid };
+  }
+
+  // The control of the form an engine problem points at: the facet by its path, the field by the
+  // part the audit names (or the form reader's longer path); in a restriction, the condition the
+  // path names or whose value the problem quotes.
+  const PART_FIELDS = { entity: { name: "entity", predefinedType: "entityPredefined" } };
+  function controlsOf(problem) {
+    const m =
+      /^specifications\[(\d+)\]\.(applicability|requirements)\[(\d+)\](?:\.(\w+)(?:\.restriction\.facets\[(\d+)\])?)?/.exec(
+        problem.path || "",
+      );
+    const part = problem.part || m?.[4];
+    if (!m || !part) return [];
+    const id = `ost-s${m[1]}-${m[2] === "applicability" ? "app" : "req"}-f${m[3]}`;
+    if (["dataType", "relation", "cardinality"].includes(part)) return [`${id}-${part}`];
+    const facet = doc.specifications[Number(m[1])]?.[m[2]]?.[Number(m[3])];
+    const field = (facet?.facet === "partOf" ? PART_FIELDS.entity[part] : null) ?? part;
+    if (m[5] !== undefined) return [`${id}-${field}-r${m[5]}-value`];
+    if ($(`${id}-${field}-simple`)) return [`${id}-${field}-simple`];
+    const rows = [];
+    for (let i = 0; $(`${id}-${field}-r${i}-value`); i++) rows.push(`${id}-${field}-r${i}-value`);
+    const quoted = rows.filter((row) => $(row).value && problem.es.includes(`«${$(row).value}»`));
+    return quoted.length ? quoted : rows.slice(0, 1);
   }
 
   function showProblems() {
     const { problems, invalid } = localProblems();
+    // A facet with an empty field is the page's to speak of: what the engine says of it then
+    // follows from the empty field.
+    const faulted = new Set(problems.map((p) => p.path));
+    const engine = serverProblems.filter((p) => ![...faulted].some((f) => p.path && p.path.startsWith(f)));
+    for (const p of engine) for (const id of controlsOf(p)) invalid.add(id);
     document.querySelectorAll("[aria-invalid=true]").forEach((n) => n.removeAttribute("aria-invalid"));
     for (const id of invalid) $(id)?.setAttribute("aria-invalid", "true");
-    // The engine says the same things in its own words: a facet the page already faults is not
-    // repeated.
-    const faulted = new Set(problems.map((p) => p.path));
-    const all = [
-      ...problems,
-      ...serverProblems.filter((p) => ![...faulted].some((f) => p.path && p.path.startsWith(f))),
-    ];
+    const all = [...problems, ...engine];
     const list = $("ost-problems");
     // The engine starts its texts with the place in the form, which the list says in words.
     const text = (p) => (p.path && p.es.startsWith(`${p.path}: `) ? p.es.slice(p.path.length + 2) : p.es);
-    list.replaceChildren(...all.map((p) => el("li", { text: `${describePath(p.path)}: ${text(p)}` })));
+    // The engine's problems carry the audit's code, which a test or a reader can rely on.
+    list.replaceChildren(
+      ...all.map((p) => el("li", { text: `${describePath(p.path)}: ${text(p)}`, "data-code": p.code })),
+    );
     $("ost-problems-none").classList.toggle("is-hidden", all.length > 0);
   }
 
@@ -990,6 +1072,7 @@
 
   function changed() {
     dirty = true;
+    offerStandard();
     showProblems();
     scheduleCheck();
   }
@@ -1130,7 +1213,16 @@
     }
   });
 
-  redrawAll();
-  schemaFor("IFC4");
-  setStatus("Documento nuevo: complete la información y añada especificaciones, o abra un archivo IDS.");
+  (async () => {
+    try {
+      const response = await fetch("api/ids");
+      if (!response.ok) throw new Error(String(response.status));
+      vocabulary = await response.json();
+      setStatus("Documento nuevo: complete la información y añada especificaciones, o abra un archivo IDS.");
+    } catch {
+      setStatus("No se pudo cargar del motor local lo que admite IDS (versiones de IFC, relaciones).", true);
+    }
+    redrawAll();
+    schemaFor("IFC4");
+  })();
 })();

@@ -83,6 +83,18 @@
     return button;
   }
 
+  // What the audit found in a document or a specification: where, what, and how to mend it.
+  function problemsList(problems) {
+    const list = element("ul", "ids-spec-problems");
+    for (const problem of problems) {
+      const text = [problem.where, problem.message].filter(Boolean).join(": ");
+      const item = element("li", "", problem.advice ? `${text} (${problem.advice})` : text);
+      item.dataset.code = problem.code;
+      list.append(item);
+    }
+    return list;
+  }
+
   function render() {
     if (!current) return;
     const report = current.report;
@@ -91,6 +103,7 @@
     specsBox.replaceChildren();
     for (const documentReport of report.documents) {
       specsBox.append(element("h3", "", `${documentReport.title || documentReport.file} (${documentReport.file})`));
+      if (documentReport.problems?.length) specsBox.append(problemsList(documentReport.problems));
       for (const spec of documentReport.specifications) {
         if (wanted !== "all" && spec.status !== wanted) continue;
         const failures = spec.failures.filter((f) => failureMatches(f, needle));
@@ -102,14 +115,17 @@
         box.append(title);
         if (spec.description) box.append(element("p", "", spec.description));
         box.append(element("p", "muted", `Se aplica a ${spec.applicability} · especificación ${spec.cardinality}`));
-        box.append(
-          element(
-            "p",
-            "ids-counts",
-            `Aplicables: ${number.format(spec.applicable)} · cumplen: ${number.format(spec.passed)} · no cumplen: ${number.format(spec.failed)}`,
-          ),
-        );
+        // Only a checked specification has elements to count.
+        if (spec.status === "passed" || spec.status === "failed")
+          box.append(
+            element(
+              "p",
+              "ids-counts",
+              `Aplicables: ${number.format(spec.applicable)} · cumplen: ${number.format(spec.passed)} · no cumplen: ${number.format(spec.failed)}`,
+            ),
+          );
         if (spec.statusReason) box.append(element("p", "muted", spec.statusReason));
+        if (spec.problems?.length) box.append(problemsList(spec.problems));
         if (shellOrigin && spec.applicable > 0)
           box.append(
             lumbraButton(`Ver en Lumbra: ${spec.name}`, () =>
@@ -163,6 +179,8 @@
     document.getElementById("ids-total").textContent = number.format(summary.specifications);
     document.getElementById("ids-passed").textContent = number.format(summary.passed);
     document.getElementById("ids-failed").textContent = number.format(summary.failed);
+    document.getElementById("ids-not-applicable").textContent = number.format(summary.notApplicable);
+    document.getElementById("ids-invalid").textContent = number.format(summary.invalid);
     document.getElementById("ids-download-bcf").disabled = !answer.bcf;
     render();
     result.classList.remove("is-hidden");
@@ -240,11 +258,14 @@
         throw new Error(final.error);
       }
       showReport(final, model);
-      const failed = final.report.summary.failed;
+      const { failed, invalid, notApplicable } = final.report.summary;
+      const said = [];
+      if (failed > 0) said.push(`${number.format(failed)} especificaciones no se cumplen`);
+      if (invalid > 0) said.push(`${number.format(invalid)} especificaciones no son válidas y no se han comprobado`);
       setStatus(
-        failed === 0
-          ? `Comprobación de ${model.name} terminada: todas las especificaciones se cumplen.`
-          : `Comprobación de ${model.name} terminada: ${number.format(failed)} especificaciones no se cumplen.`,
+        said.length === 0
+          ? `Comprobación de ${model.name} terminada: todas las especificaciones ${notApplicable > 0 ? "aplicables " : ""}se cumplen.`
+          : `Comprobación de ${model.name} terminada: ${said.join("; ")}.`,
       );
     } catch (error) {
       setStatus(error instanceof Error ? error.message : "No se pudo comprobar el modelo.", true);

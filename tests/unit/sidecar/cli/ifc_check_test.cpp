@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
+
 #include "test_data.hpp"
 #include "zip_archive.hpp"
 
@@ -22,8 +24,9 @@ struct Run {
     std::string output;
 };
 
-Run run(const std::string& arguments) {
-    std::string command = "'" IFC_CHECK_BIN "' " + arguments + " 2>&1";
+// Standard error goes with the output, unless the output must stay whole (JSON).
+Run run(const std::string& arguments, bool with_errors = true) {
+    std::string command = "'" IFC_CHECK_BIN "' " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
     Run result{-1, {}};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -135,6 +138,154 @@ TEST(IfcCheck, AModelInsideAnIfczipGivesTheSameReport) {
     EXPECT_EQ(empty.status, 3);
     EXPECT_NE(empty.output.find("holds no .ifc model"), std::string::npos) << empty.output;
     fs::remove(zipped);
+}
+
+fs::path write_temp(const std::string& name, const std::string& text) {
+    auto path = temp_file(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Two walls of IFC2X3, one named.
+const char* kWalls = R"(ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION((''),'2;1');
+FILE_NAME('','',(),(),'','','');
+FILE_SCHEMA(('IFC2X3'));
+ENDSEC;
+DATA;
+#1=IFCWALL('0aaaaaaaaaaaaaaaaaaaaa',$,'Muro',$,$,$,$,$);
+#2=IFCWALL('0bbbbbbbbbbbbbbbbbbbbb',$,$,$,$,$,$,$);
+ENDSEC;
+END-ISO-10303-21;
+)";
+
+std::string walls_document(const std::vector<std::pair<std::string, std::string>>& name_and_attribute,
+                           const std::string& versions = "IFC2X3") {
+    std::string specs;
+    for (const auto& [name, attribute] : name_and_attribute)
+        specs +=
+            "  <specification name=\"" + name + "\" ifcVersion=\"" + versions +
+            "\">\n    <applicability maxOccurs=\"unbounded\"><entity><name><simpleValue>IFCWALL</simpleValue>"
+            "</name></entity></applicability>\n    <requirements><attribute><name><simpleValue>" +
+            attribute + "</simpleValue></name></attribute></requirements>\n  </specification>\n";
+    return "<ids xmlns=\"http://standards.buildingsmart.org/IDS\"><info><title>Muros</title></info>\n"
+           "<specifications>\n" +
+           specs + "</specifications></ids>\n";
+}
+
+TEST(IfcCheck, ReportsInvalidSpecificationsBesideTheResultsOfTheOthers) {
+    auto model = write_temp("walls.ifc", kWalls);
+    auto ids = write_temp("mixed.ids", walls_document({{"Anchura", "Anchura"}, {"Nombre", "Name"}}));
+    auto ifc4_only = write_temp("ifc4.ids", walls_document({{"Solo IFC4", "Name"}}, "IFC4"));
+
+    auto json_run = run("'" + model.string() + "' '" + ids.string() + "' --json", false);
+    EXPECT_EQ(json_run.status, 2) << "an invalid specification makes the exit status 2";
+    auto report = nlohmann::json::parse(json_run.output);
+    const auto& specs = report["documents"][0]["specifications"];
+    ASSERT_EQ(specs.size(), 2u) << json_run.output;
+    EXPECT_EQ(specs[0]["status"], "invalid");
+    EXPECT_EQ(specs[0]["problems"][0]["code"], "attribute.unknown");
+    EXPECT_EQ(specs[0]["problems"][0]["line"], 5);
+    EXPECT_EQ(specs[1]["status"], "failed");
+    EXPECT_EQ(specs[1]["failed"], 1);
+
+    auto text_run = run("'" + model.string() + "' '" + ids.string() + "'");
+    EXPECT_EQ(text_run.status, 2);
+    EXPECT_NE(text_run.output.find("mixed.ids:5: specification 1 'Anchura', requirement 1: the class "
+                                   "IFCWALL has no attribute 'Anchura' in IFC2X3"),
+              std::string::npos)
+        << text_run.output;
+    EXPECT_NE(text_run.output.find("INVALID  Anchura"), std::string::npos) << text_run.output;
+    EXPECT_NE(text_run.output.find("FAIL  Nombre: 2 applicable, 1 passed, 1 failed"), std::string::npos);
+
+    // The BCF archive has a topic for each specification that did not pass: the failing one with
+    // its elements, the invalid one with its problems and no viewpoint.
+    auto bcf = temp_file("mixed.bcf");
+    EXPECT_EQ(run("'" + model.string() + "' '" + ids.string() + "' --bcf '" + bcf.string() + "'").status, 2);
+    int error = 0;
+    zip_t* archive = zip_open(bcf.string().c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    std::vector<std::string> markups;
+    std::size_t viewpoints = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        std::string name = zip_get_name(archive, i, 0);
+        if (name.ends_with(".bcfv")) ++viewpoints;
+        if (!name.ends_with("markup.bcf")) continue;
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        std::string text(8192, '\0');
+        text.resize(static_cast<std::size_t>(zip_fread(file, text.data(), text.size())));
+        zip_fclose(file);
+        markups.push_back(text);
+    }
+    zip_close(archive);
+    fs::remove(bcf);
+    ASSERT_EQ(markups.size(), 2u);
+    EXPECT_EQ(viewpoints, 1u);
+    std::string all = markups[0] + markups[1];
+    EXPECT_NE(all.find("<Title>IDS (no válida): Anchura</Title>"), std::string::npos) << all;
+    EXPECT_NE(all.find("la clase IFCWALL no tiene el atributo «Anchura» en IFC2X3"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("<Title>IDS: Nombre</Title>"), std::string::npos) << all;
+
+    // A specification for IFC4 alone says nothing of an IFC2X3 model, and changes no exit status.
+    auto other_bcf = temp_file("other.bcf");
+    auto other_version =
+        run("'" + model.string() + "' '" + ifc4_only.string() + "' --bcf '" + other_bcf.string() + "'");
+    EXPECT_EQ(other_version.status, 0) << other_version.output;
+    archive = zip_open(other_bcf.string().c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 2) << "bcf.version and the topic's markup";
+    zip_file_t* markup = zip_fopen_index(archive, 1, 0);
+    std::string topic(4096, '\0');
+    topic.resize(static_cast<std::size_t>(zip_fread(markup, topic.data(), topic.size())));
+    zip_fclose(markup);
+    zip_close(archive);
+    fs::remove(other_bcf);
+    EXPECT_NE(topic.find("TopicType=\"Info\" TopicStatus=\"Closed\""), std::string::npos) << topic;
+    EXPECT_NE(topic.find("la especificación es para IFC4 y el modelo es IFC2X3"), std::string::npos) << topic;
+    EXPECT_NE(other_version.output.find("N/A   Solo IFC4: written for IFC4"), std::string::npos)
+        << other_version.output;
+    // Asked to, it checks them all the same, and the mismatch is said beside the verdict.
+    auto any_version =
+        run("'" + model.string() + "' '" + ifc4_only.string() + "' --any-version --json", false);
+    EXPECT_EQ(any_version.status, 1) << any_version.output;
+    auto checked = nlohmann::json::parse(any_version.output)["documents"][0]["specifications"][0];
+    EXPECT_EQ(checked["status"], "failed");
+    EXPECT_EQ(checked["statusReason"], "la especificación es para IFC4 y el modelo es IFC2X3");
+    for (const auto& path : {model, ids, ifc4_only}) fs::remove(path);
+}
+
+TEST(IfcCheck, AuditsDocumentsWithoutAModel) {
+    auto sound = write_temp("sound.ids", walls_document({{"Nombre", "Name"}}));
+    auto faulty = write_temp("faulty.ids", walls_document({{"Nombre", "Name"}, {"Anchura", "Anchura"}}));
+    auto broken = write_temp("broken.ids", "<ids>\n<info>");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"--audit '" + sound.string() + "'", 0, {"sound.ids: 0 problems; 0 of 1 specifications invalid"}},
+        {"--audit '" + sound.string() + "' '" + faulty.string() + "'",
+         2,
+         {"faulty.ids:9: specification 2 'Anchura', requirement 1: the class IFCWALL has no "
+          "attribute "
+          "'Anchura' in IFC2X3 (check the name (case-sensitive) or take IFCWALL out of the applicability) "
+          "[attribute.unknown]",
+          "faulty.ids: 1 problem; 1 of 2 specifications invalid"}},
+        {"--audit '" + broken.string() + "'",
+         2,
+         {"broken.ids:2: not a readable XML document", "broken.ids: unreadable as a whole"}},
+        {"--audit", 64, {"--audit needs at least one IDS document"}},
+        {"--audit --json '" + sound.string() + "'", 64, {"--audit writes no report"}},
+    };
+    for (const auto& c : cases) {
+        auto result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.output;
+        for (const auto& line : c.lines)
+            EXPECT_NE(result.output.find(line), std::string::npos) << c.arguments << "\n" << result.output;
+    }
+    for (const auto& path : {sound, faulty, broken}) fs::remove(path);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "problem_text.hpp"
+
 #include <functional>
 
 #include "ids/writer.hpp"
@@ -67,7 +69,7 @@ json full_form() {
               {"name", simple("Name")},
               {"value", restriction("xs:string", {{"maxLength", "40"},
                                                   {"pattern", "M[a-z]+ <\\d{2}> & .*"},
-                                                  {"totalDigits", "3"},
+                                                  {"whiteSpace", "collapse"},
                                                   {"minLength", "1"}})},
               {"cardinality", "optional"},
               {"instructions", kHostile}},
@@ -100,7 +102,7 @@ TEST(IdsDocumentJson, WritesAndReadsBackEveryPartOfADocument) {
 
     const std::string written = write_ids(*form.document);
     auto reread = read_ids(written);
-    ASSERT_TRUE(reread.valid()) << reread.problems.front().en << "\n" << written;
+    ASSERT_TRUE(reread.valid()) << testing_support::english(reread.problems) << "\n" << written;
     json again = to_json(*reread.document);
     EXPECT_EQ(again["specifications"][0]["applicability"],
               json::array({expected["specifications"][0]["applicability"][1],
@@ -137,7 +139,8 @@ TEST(IdsDocumentJson, RefusesFormsWithThePlaceOfEachProblem) {
              f["specifications"][0]["requirements"][2]["value"] =
                  restriction("xs:double", {{"minInclusive", "1,5"}});
          },
-         "specifications[0].requirements[2].value.restriction.facets[0]", "the bound '1,5' is not a number"},
+         "specifications[0].requirements[2].value.restriction.facets[0]",
+         "'1,5' is not a value of xs:double"},
         {"pattern that is no expression",
          [](json& f) {
              f["specifications"][0]["requirements"][1]["value"] =

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "problem_text.hpp"
+
 namespace ifc_sidecar::ids {
 namespace {
 
@@ -18,7 +20,7 @@ const std::string kValid = R"(<?xml version="1.0" encoding="utf-8"?>
 
 TEST(IdsDocument, ReadsAValidDocument) {
     auto result = read_ids(kValid);
-    ASSERT_TRUE(result.valid()) << (result.problems.empty() ? "" : result.problems[0].en);
+    ASSERT_TRUE(result.valid()) << (result.problems.empty() ? "" : testing_support::english(result.problems));
     ASSERT_EQ(result.document->specifications.size(), 1u);
     const auto& spec = result.document->specifications[0];
     EXPECT_EQ(spec.name, "Muros con material");
@@ -52,9 +54,8 @@ TEST(IdsDocument, RefusesDamagedDocumentsWithAReason) {
         auto result = read_ids(c.bytes);
         EXPECT_FALSE(result.valid()) << c.name;
         ASSERT_FALSE(result.problems.empty()) << c.name;
-        EXPECT_NE(result.problems[0].es.find(c.expected_es), std::string::npos)
-            << c.name << ": " << result.problems[0].es;
-        EXPECT_FALSE(result.problems[0].en.empty()) << c.name;
+        const std::string es = testing_support::spanish(result.problems[0]);
+        EXPECT_NE(es.find(c.expected_es), std::string::npos) << c.name << ": " << es;
     }
 }
 

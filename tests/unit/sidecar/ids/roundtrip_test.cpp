@@ -3,7 +3,9 @@
 // back unchanged, and checking the case's model against it must give the same verdict per
 // specification as the original document, which is the case's expected outcome.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "problem_text.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -69,7 +71,7 @@ TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
     SKIP_WITHOUT_DATA(W3C_SCHEMAS_DIR);
     const std::string base = GetParam().base();
     auto original = read_ids(file_text(base + ".ids"));
-    ASSERT_TRUE(original.valid()) << original.problems.front().en;
+    ASSERT_TRUE(original.valid()) << testing_support::english(original.problems);
 
     // Through the text of the JSON form, as the page sends it.
     const nlohmann::json form = to_json(*original.document);
@@ -80,13 +82,14 @@ TEST_P(IdsRoundTrip, WritesBackTheSameMeaning) {
     const std::string written = write_ids(*from_form.document);
     EXPECT_EQ(schema_complaints(written), "") << written;
     auto reread = read_ids(written);
-    ASSERT_TRUE(reread.valid()) << reread.problems.front().en << "\n" << written;
+    ASSERT_TRUE(reread.valid()) << testing_support::english(reread.problems) << "\n" << written;
     EXPECT_EQ(to_json(*reread.document), form) << written;
 
     auto model = ifc::Model::read(file_text(base + ".ifc"));
     ifc::Relations relations(model);
-    auto before = check(relations, *original.document);
-    auto after = check(relations, *reread.document);
+    // Facets are what the round trip must keep, also of cases whose model is of another version.
+    auto before = check(relations, *original.document, {}, {}, {.any_version = true});
+    auto after = check(relations, *reread.document, {}, {}, {.any_version = true});
     EXPECT_EQ(verdicts(after), verdicts(before));
     bool pass_case = GetParam().stem.starts_with("pass-");
     EXPECT_EQ(after.all_passed(), pass_case);

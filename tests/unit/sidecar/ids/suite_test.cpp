@@ -2,6 +2,8 @@
 // specification, fail- cases must fail at least one, invalid- documents must be refused.
 #include <gtest/gtest.h>
 
+#include "problem_text.hpp"
+
 #include "ids/checker.hpp"
 #include "ids/document.hpp"
 #include "suite_cases.hpp"
@@ -20,8 +22,7 @@ TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
     const auto& c = GetParam();
     const std::string base = c.base();
     auto document = read_ids(file_text(base + ".ids"));
-    std::string problems;
-    for (const auto& p : document.problems) problems += p.en + "\n";
+    std::string problems = testing_support::english(document.problems);
     if (c.stem.starts_with("invalid-")) {
         EXPECT_FALSE(document.valid()) << "the document was accepted";
         return;
@@ -29,7 +30,21 @@ TEST_P(IdsSuite, AgreesWithTheExpectedOutcome) {
     ASSERT_TRUE(document.valid()) << problems;
     auto model = ifc::Model::read(file_text(base + ".ifc"));
     ifc::Relations relations(model);
-    auto report = check(relations, *document.document);
+    // Some cases name other IFC versions than their model's: the checker reports such a
+    // specification not applicable, while the case asks for its facets to be checked.
+    auto plain = check(relations, *document.document);
+    bool mismatch = false;
+    for (const auto& spec : plain.specifications)
+        mismatch = mismatch || spec.status == SpecificationStatus::NotApplicable;
+    auto report = mismatch ? check(relations, *document.document, {}, {}, {.any_version = true}) : plain;
+    if (mismatch) {
+        EXPECT_TRUE(plain.all_passed()) << "a specification not applicable counts as failed";
+        for (const auto& spec : plain.specifications) {
+            if (spec.status == SpecificationStatus::NotApplicable) {
+                EXPECT_EQ(spec.applicable, 0u);
+            }
+        }
+    }
     std::string detail;
     for (const auto& spec : report.specifications) {
         detail += spec.name + ": " + status_word(spec.status) + " " + spec.status_reason + " (" +

@@ -56,6 +56,9 @@ TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
     const json form = json::parse(parsed->body);
     json without_specifications = form;
     without_specifications.erase("specifications");
+    std::string unknown_attribute_document = document("IFC4", "M.*");
+    unknown_attribute_document.replace(unknown_attribute_document.find("<simpleValue>Name<"), 18,
+                                       "<simpleValue>Anchura<");
     json unknown_class =
         json::parse(client.Post("/ostrino/api/parse", document("IFC4", "M.*"), "application/xml")->body);
     unknown_class["specifications"][0]["applicability"][0]["name"]["simpleValue"] = "IFCRABBIT";
@@ -100,6 +103,14 @@ TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
          problem_at(9, "is not an XML Schema regular expression")},
         {"not XML", "/ostrino/api/parse", "<ids>\n<info>\n<title>x</info>", 422,
          problem_at(3, "not a readable XML document")},
+        // Read whole, so it opens to be mended; writing its form back names the fault.
+        {"document the audit faults", "/ostrino/api/parse", unknown_attribute_document, 200,
+         [&](const httplib::Result& r) {
+             auto again = client.Post("/ostrino/api/write", r->body, "application/json");
+             ASSERT_TRUE(again);
+             EXPECT_EQ(again->status, 422) << again->body;
+             problem_in("specifications[0].requirements[0]", "has no attribute 'Anchura' in IFC4")(again);
+         }},
         {"form of a suite document", "/ostrino/api/write", form.dump(), 200,
          [&](const httplib::Result& r) {
              EXPECT_EQ(r->get_header_value("Content-Type"), "application/xml; charset=utf-8");
@@ -114,8 +125,12 @@ TEST(OstrinoIdsApi, ParsesAndWritesDocumentsAndNamesWhatIsWrong) {
         {"form with an unknown cardinality", "/ostrino/api/write", bad_cardinality.dump(), 422,
          problem_in("specifications[0].requirements[0].cardinality",
                     "must be required, optional or prohibited")},
+        // The audit's problem points at the facet, with its code for the page.
         {"form the checker would refuse", "/ostrino/api/write", unknown_class.dump(), 422,
-         problem_in("", "'IFCRABBIT' is not an IFC class of IFC4")},
+         [&](const httplib::Result& r) {
+             problem_in("specifications[0].applicability[0]", "'IFCRABBIT' is not an IFC class in IFC4")(r);
+             EXPECT_EQ(json::parse(r->body)["problems"][0]["code"], "class.unknown") << r->body;
+         }},
         {"not JSON", "/ostrino/api/write", "{\"info\": ", 400, problem_in("", "the body is not JSON")},
     };
     for (const auto& c : cases) {

@@ -81,7 +81,6 @@ TEST(OstrinoSchemaApi, OffersTheClassesAndDataTypesOfEachIdsVersion) {
         EXPECT_EQ((*entry)["value"], t.value) << t.name;
         EXPECT_EQ((*entry)["unit"], t.unit) << t.name;
     }
-    EXPECT_EQ(schemas["IFC4"]["propertySets"], json::array());
 
     for (const char* version : {"IFC5", "IFC4X3", ""}) {
         auto refused = client.Get(std::string("/ostrino/api/schema?version=") + version);
@@ -90,6 +89,34 @@ TEST(OstrinoSchemaApi, OffersTheClassesAndDataTypesOfEachIdsVersion) {
         EXPECT_NE(json::parse(refused->body)["error"].get<std::string>().find("no es una de las de IDS 1.0"),
                   std::string::npos);
     }
+}
+
+// The lists the page offers are the IDS schema's, and every unit kind a measure is converted to
+// has its SI unit named.
+TEST(OstrinoSchemaApi, OffersWhatTheIdsSchemaListsAndTheSiUnits) {
+    auto engine = start_listening();
+    httplib::Client client("127.0.0.1", engine->port);
+    auto answer = client.Get("/ostrino/api/ids");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+    json vocabulary = json::parse(answer->body);
+    EXPECT_EQ(vocabulary["versions"], json::array({"IFC2X3", "IFC4", "IFC4X3_ADD2"}));
+    std::vector<std::string> relations;
+    for (const auto& r : vocabulary["relations"]) relations.push_back(r["name"].get<std::string>());
+    EXPECT_EQ(relations, (std::vector<std::string>{"IFCRELAGGREGATES", "IFCRELASSIGNSTOGROUP",
+                                                   "IFCRELCONTAINEDINSPATIALSTRUCTURE", "IFCRELNESTS",
+                                                   "IFCRELVOIDSELEMENT IFCRELFILLSELEMENT"}));
+    EXPECT_EQ(vocabulary["units"]["THERMALTRANSMITTANCEUNIT"]["symbol"], "W/(m²·K)");
+    std::vector<std::string> bases;
+    for (const auto& b : vocabulary["bases"]) bases.push_back(b["name"].get<std::string>());
+    for (const char* base : {"xs:string", "xs:double", "xs:date", "xs:time", "xs:duration"})
+        EXPECT_NE(std::find(bases.begin(), bases.end(), base), bases.end()) << base;
+
+    auto schema = client.Get("/ostrino/api/schema?version=IFC4X3_ADD2");
+    ASSERT_TRUE(schema);
+    for (const auto& type : json::parse(schema->body)["dataTypes"])
+        if (!type["unit"].is_null())
+            EXPECT_TRUE(vocabulary["units"].contains(type["unit"].get<std::string>())) << type["name"];
 }
 
 TEST(OstrinoSchemaApi, JudgesPatternsWithTheCheckersCompiler) {

@@ -4,12 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "step/step_reader.hpp"
 #include "test_data.hpp"
-#include "tools/quenda/ifc_classes.hpp"
 
 namespace ifc_sidecar::quenda {
 namespace {
@@ -93,9 +91,10 @@ TEST(Review, RefusesFilesItCannotReview) {
         std::string fragment;
     };
     const Case cases[] = {
-        {"FILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));", "Esquema no admitido: «CONFIG_CONTROL_DESIGN»"},
-        {"FILE_SCHEMA(());", "no declara su esquema"},
-        {"FILE_NAME('x');", "no declara su esquema"},
+        {"FILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));", "El esquema «CONFIG_CONTROL_DESIGN» no es ninguno"},
+        {"FILE_SCHEMA(('IFC5'));", "El esquema «IFC5» no es ninguno"},
+        {"FILE_SCHEMA(());", "El archivo no indica su esquema IFC"},
+        {"FILE_NAME('x');", "El archivo no indica su esquema IFC"},
     };
     for (const auto& c : cases) {
         try {
@@ -109,27 +108,31 @@ TEST(Review, RefusesFilesItCannotReview) {
                  step::ParseError);
 }
 
-TEST(Review, SchemaFamilies) {
+// The schema the file names decides which of its classes are elements and which carry a
+// GlobalId, as the checker reads the same file.
+TEST(Review, ClassesFollowTheFilesSchema) {
     struct Case {
-        const char* declared;
-        std::optional<SchemaFamily> family;
+        const char* schema;
+        const char* instance;
+        std::size_t elements;
+        std::size_t unnamed;
     };
     const Case cases[] = {
-        {"IFC2X3", SchemaFamily::Ifc2x3},
-        {"ifc2x3", SchemaFamily::Ifc2x3},
-        {"IFC4", SchemaFamily::Ifc4},
-        {"IFC4X3_ADD2", SchemaFamily::Ifc4x3},
-        {"IFC4X3", SchemaFamily::Ifc4x3},
-        {"IFC4X", SchemaFamily::Ifc4x3},
-        {"IFC5", std::nullopt},
-        {"IFC40", std::nullopt},
-        {"", std::nullopt},
+        {"IFC4X3_ADD2", "IFCBEARING('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$)", 1, 1},  // IFC4X3 only
+        {"IFC4", "IFCBEARING('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$)", 0, 0},
+        {"IFC2X3", "IFCWALLSTANDARDCASE('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$)", 1, 1},
+        {"ifc2x3", "IFCSPACE('2O2Fr$t4X7Zf8NOew3FLOH',$,$,$,$,$,$,$,$,$)", 0, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(schema_family(c.declared), c.family) << c.declared;
-    EXPECT_TRUE(is_element(SchemaFamily::Ifc4x3, "IFCBEARING"));  // IFC4X3 only
-    EXPECT_FALSE(is_element(SchemaFamily::Ifc2x3, "IFCBEARING"));
-    EXPECT_FALSE(is_element(SchemaFamily::Ifc4, "IFCSPACE"));
-    EXPECT_TRUE(is_root(SchemaFamily::Ifc4, "IFCSPACE"));
+    for (const auto& c : cases) {
+        auto s = review(std::string("ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('") + c.schema +
+                        "'));\nENDSEC;\nDATA;\n#1=" + c.instance + ";\n#2=" + c.instance +
+                        ";\nENDSEC;\nEND-ISO-10303-21;\n");
+        EXPECT_EQ(s.schema, c.schema);
+        EXPECT_EQ(s.element_count, 2 * c.elements) << c.schema << " " << c.instance;
+        EXPECT_EQ(s.unnamed_elements.size(), 2 * c.unnamed) << c.schema << " " << c.instance;
+        // Any class below IfcRoot shares the GlobalId space; a class the schema lacks carries none.
+        EXPECT_EQ(s.duplicate_global_ids.size(), c.schema == std::string("IFC4") ? 0u : 1u) << c.schema;
+    }
 }
 
 }  // namespace
