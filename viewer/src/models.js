@@ -7,6 +7,7 @@ import * as THREE from "three";
 import workerUrl from "@thatopen/fragments/worker?url";
 import { convertInWorker, startConverter, CancelledError } from "./converter.js";
 import { contentKey, openModelCache } from "./model-cache.js";
+import { NO_GEOMETRY_TEXT, STEP_PROBLEM_TEXT, stepProblem } from "./ifc-bytes.js";
 
 const errorText = (error) => (typeof error === "string" ? error : (error?.message ?? String(error)));
 
@@ -16,10 +17,12 @@ const CONVERSION_SHARE = 80;
 
 export class ModelLoader {
   // `setStatus(text, { source })` gets the status line, and with a finished load where its model
-  // came from; `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache.
-  constructor(world, setStatus, { progress, cache = openModelCache() } = {}) {
+  // came from; `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache;
+  // `notify(text)` shows what a person should know of a model that loaded (nothing to see).
+  constructor(world, setStatus, { progress, cache = openModelCache(), notify } = {}) {
     this.world = world;
     this.setStatus = setStatus;
+    this.notify = notify;
     this.progress = progress;
     this.cache = cache;
     this.manager = null;
@@ -97,6 +100,8 @@ export class ModelLoader {
     try {
       const bytes = await file.arrayBuffer();
       if (signal.aborted) throw new CancelledError();
+      const problem = stepProblem(bytes);
+      if (problem) throw new Error(STEP_PROBLEM_TEXT[problem]);
       const key = await contentKey(bytes);
       const kept = await this.cache.get(key).catch((error) => {
         console.warn("model cache unreadable:", error);
@@ -126,6 +131,8 @@ export class ModelLoader {
       const sphere = model.box.getBoundingSphere(new THREE.Sphere());
       await this.world.camera.controls.fitToSphere(sphere, true);
       this.setStatus(`${name} cargado.`, { source: this.lastSource });
+      // A model whose elements all came out without geometry loads, but shows nothing.
+      if ((await model.getItemsIdsWithGeometry()).length === 0) this.notify?.(`${NO_GEOMETRY_TEXT}: ${name}.`);
     } catch (error) {
       if (!(error instanceof CancelledError)) console.error(error);
       const message = signal.aborted ? "cancelado" : errorText(error);

@@ -50,7 +50,13 @@ export function startViewer({ findings } = {}) {
     cancel: document.getElementById("cancel-load"),
     onCancel: () => loader.cancel(),
   });
-  loader = new ModelLoader(world, setStatus, { progress });
+  // What a person should know of a model that loaded; the next file chosen clears it.
+  const notice = document.getElementById("viewer-notice");
+  const notify = (text) => {
+    notice.textContent = text;
+    notice.hidden = !text;
+  };
+  loader = new ModelLoader(world, setStatus, { progress, notify });
   loader.warmUp();
 
   // Navigation: what is hidden, the model tree, the camera commands, readable properties.
@@ -102,6 +108,7 @@ export function startViewer({ findings } = {}) {
   // A chosen, dropped or handed-over file (or the model inside its archive): its units are read,
   // and it joins the loader's queue.
   const openFile = (chosen) => {
+    notify("");
     const file = modelFile(chosen);
     units.readFile(file);
     return loader
