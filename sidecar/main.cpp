@@ -1,6 +1,7 @@
 // The local engine: serves the offline tools on the loopback address until it is killed. It
 // never reads its standard input; the host leaves that pipe open and writes nothing.
 #include <httplib.h>
+#include <malloc.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,10 @@ int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // A host that stops reading must not take the engine down with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    // Requests bring buffers of up to a gigabyte (bodies, models). The allocator's own threshold
+    // rises with every large buffer freed, after which such buffers come from the worker threads'
+    // arenas and stay there once freed; a fixed threshold gives each one back when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
 
     const char* override_value = std::getenv("TARVELA_SIDECAR_PORT");
     auto port = ifc_sidecar::listen_port(override_value);

@@ -1,6 +1,7 @@
 #include "server/connection_scheduler.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -23,6 +24,8 @@ namespace {
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerMaxBytes = 16u * 1024u * 1024u;
 constexpr std::size_t kReadPiece = 16u * 1024u;
+// How long the engine must have had nothing to do before it hands freed memory back.
+constexpr auto kIdleBeforeTrim = std::chrono::seconds(1);
 
 void set_non_blocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL, 0);
@@ -109,6 +112,7 @@ void ConnectionScheduler::poll_loop() {
         }
         for (auto& connection : arrived) start_waiting(std::move(connection));
         close_overdue();
+        give_memory_back_when_idle();
 
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wait_before_next_deadline());
         const int count = ::epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()),
@@ -276,6 +280,20 @@ void ConnectionScheduler::close_overdue() {
     }
 }
 
+// A model of hundreds of megabytes is parsed in the worker threads' allocator arenas, which keep
+// what was freed for the next request. Once the engine is idle it is returned to the system, so
+// that a desktop that checked one large model does not keep paying for it.
+void ConnectionScheduler::give_memory_back_when_idle() {
+    const Clock::time_point last{Clock::duration(last_served_.load())};
+    if (last <= memory_given_back_ || serving_ > 0 || Clock::now() - last < kIdleBeforeTrim) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ready_.empty()) return;
+    }
+    ::malloc_trim(0);
+    memory_given_back_ = Clock::now();
+}
+
 void ConnectionScheduler::work_loop() {
     for (;;) {
         std::unique_ptr<Connection> connection;
@@ -286,7 +304,10 @@ void ConnectionScheduler::work_loop() {
             connection = std::move(ready_.front());
             ready_.pop_front();
         }
+        ++serving_;
         const AfterRequest after = serve_(*connection);
+        last_served_ = Clock::now().time_since_epoch().count();
+        --serving_;
         if (after == AfterRequest::Close) continue;
         connection->head_bytes = 0;
         if (after == AfterRequest::Linger) {

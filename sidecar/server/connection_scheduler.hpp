@@ -55,12 +55,16 @@ private:
     bool make_room();
     Clock::duration wait_before_next_deadline() const;
     void close_overdue();
+    void give_memory_back_when_idle();
 
     const HttpLimits limits_;
     const Serve serve_;
     int epoll_fd_ = -1;
     int wake_fd_ = -1;
     std::atomic<std::size_t> open_count_{0};
+    std::atomic<std::size_t> serving_{0};
+    std::atomic<Clock::rep> last_served_{0};  // when a worker last finished, since the clock's epoch
+    Clock::time_point memory_given_back_;     // the poller's own
 
     std::mutex mutex_;
     bool stopping_ = false;

@@ -73,8 +73,10 @@ void EngineHttpServer::guard_requests(int port) {
     install_request_guard(*this, port, limits_.max_body_bytes);
 }
 
+void EngineHttpServer::serve_connection(int fd) { scheduler_.adopt(fd); }
+
 bool EngineHttpServer::process_and_close_socket(socket_t sock) {
-    scheduler_.adopt(sock);
+    serve_connection(sock);
     return true;
 }
 

@@ -19,6 +19,10 @@ public:
     // by the same rules before they are read.
     void guard_requests(int port);
 
+    // Serves a connected socket from now on, as one the server accepted (the fuzz harness hands
+    // it one end of a socket pair).
+    void serve_connection(int fd);
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     AfterRequest serve(Connection& connection);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine_process.hpp"
+#include "raw_client.hpp"
 #include "server/compressed_body.hpp"
 
 namespace {
@@ -27,64 +28,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using http_front_test::compress;
 using http_front_test::Wrapping;
-
-// A client that writes whatever bytes it is told to, as slowly as it likes.
-class RawClient {
-public:
-    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        if (fd_ < 0) throw std::runtime_error("socket");
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd_);
-            throw std::runtime_error("connect");
-        }
-    }
-    ~RawClient() { ::close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    // False once the engine has closed the connection or reset it.
-    bool send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    // True when the engine has written something (or closed) that is not read yet.
-    bool has_news(std::chrono::milliseconds wait = 0ms) const {
-        pollfd entry{fd_, POLLIN, 0};
-        return ::poll(&entry, 1, static_cast<int>(wait.count())) > 0;
-    }
-    // Reads until the engine closes the connection or `wait` has passed; whatever arrived.
-    std::string read_all(std::chrono::milliseconds wait = 30s) {
-        std::string text;
-        const auto until = Clock::now() + wait;
-        char buffer[4096];
-        while (Clock::now() < until && has_news(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()))) {
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-
-private:
-    int fd_;
-};
-
-int status_of(const std::string& answer) {
-    return answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : 0;
-}
-
-std::string body_of(const std::string& answer) {
-    const auto end = answer.find("\r\n\r\n");
-    return end == std::string::npos ? "" : answer.substr(end + 4);
-}
+using http_front_test::body_of;
+using http_front_test::RawClient;
+using http_front_test::status_of;
 
 // The most memory the process has held at once, from its start.
 long peak_resident_kib(long long pid) {
@@ -122,9 +68,8 @@ TEST(EngineHttpFront, SlowHeadsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
     // One byte of the head every 200 ms from each, never its end, until the engine answers.
     std::vector<std::string> answers(kHogs);
     std::vector<bool> done(kHogs, false);
-    std::atomic<bool> dribbling{true};
     std::jthread dribbler([&] {
-        const auto give_up = Clock::now() + 60s;
+        const auto give_up = Clock::now() + 40s;
         for (int finished = 0; finished < kHogs && Clock::now() < give_up;) {
             finished = 0;
             for (int i = 0; i < kHogs; ++i) {
@@ -136,9 +81,9 @@ TEST(EngineHttpFront, SlowHeadsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
             }
             std::this_thread::sleep_for(200ms);
         }
-        dribbling = false;
     });
-    std::this_thread::sleep_for(1s);  // every slow client has sent part of its head by now
+    // The slow clients connected first: an engine that serves connections in the order they came
+    // reaches the health checks only once it is done with them.
     EXPECT_EQ(health_checks_answered(engine->port, 5, 5s), 5) << "health checks wait behind slow clients";
     dribbler.join();
     for (int i = 0; i < kHogs; ++i) {
@@ -147,29 +92,32 @@ TEST(EngineHttpFront, SlowHeadsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
     }
 }
 
-TEST(EngineHttpFront, IdleKeepAliveConnectionsHoldNoWorker) {
+TEST(EngineHttpFront, KeepAliveClientsDoNotStarveHealthChecks) {
     auto engine = engine_test::start_listening();
-    // Each asks again every two seconds, within the keep-alive time, so its connection never lapses.
-    std::vector<std::unique_ptr<httplib::Client>> kept;
-    for (int i = 0; i < kHogs; ++i) {
-        kept.push_back(std::make_unique<httplib::Client>("127.0.0.1", engine->port));
-        kept.back()->set_keep_alive(true);
-    }
+    // Each asks again every second, well within the keep-alive time, so its connection never lapses.
     std::atomic<bool> keep_asking{true};
+    std::atomic<int> answered_once{0};
     std::atomic<int> failures{0};
-    std::jthread asker([&] {
-        while (keep_asking) {
-            for (auto& client : kept) {
-                auto answer = client->Get("/health");
+    std::vector<std::jthread> kept;
+    for (int i = 0; i < kHogs; ++i) {
+        kept.emplace_back([&, port = engine->port] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(60s);
+            for (bool first = true; keep_asking; first = false) {
+                auto answer = client.Get("/health");
                 if (!answer || answer->status != 200) ++failures;
+                if (first) ++answered_once;
+                for (int t = 0; t < 10 && keep_asking; ++t) std::this_thread::sleep_for(100ms);
             }
-            for (int i = 0; i < 20 && keep_asking; ++i) std::this_thread::sleep_for(100ms);
-        }
-    });
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(health_checks_answered(engine->port, 10, 5s), 10) << "health checks wait behind idle connections";
+        });
+    }
+    const auto give_up = Clock::now() + 60s;
+    while (answered_once < kHogs && Clock::now() < give_up) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(answered_once.load(), kHogs);
+    EXPECT_EQ(health_checks_answered(engine->port, 10, 3s), 10) << "health checks wait behind kept connections";
     keep_asking = false;
-    asker.join();
+    kept.clear();
     EXPECT_EQ(failures.load(), 0);
 }
 
@@ -184,9 +132,9 @@ TEST(EngineHttpFront, CompressedBodiesAreHeldToTheLimitOnceDecompressed) {
     const std::string model =
         "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
         "#1=IFCWALL('2nJrDaLQfJ1QPhdJR0o97J',$,'Muro',$,$,$,$,$,$);\nENDSEC;\nEND-ISO-10303-21;\n";
-    // 1025 MiB of zeros in about a megabyte: one mebibyte over the limit once decompressed.
-    const std::string bomb = compress(std::string(1024 * 1024, '\0'), 1025);
-    ASSERT_LT(bomb.size(), 2u * 1024u * 1024u);
+    // 1025 MiB of zeros in under five megabytes: one mebibyte over the limit once decompressed.
+    const std::string bomb = compress(std::string(1024 * 1024, '\0'), 1025, Wrapping::Gzip, Z_BEST_SPEED);
+    ASSERT_LT(bomb.size(), 5u * 1024u * 1024u);
     struct Case {
         const char* name;
         std::string request;

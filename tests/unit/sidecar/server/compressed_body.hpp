@@ -11,11 +11,14 @@ namespace http_front_test {
 
 enum class Wrapping { Gzip, Zlib };
 
-// `repeat` copies of `piece`, compressed as one stream, without ever holding the whole input.
-inline std::string compress(std::string_view piece, std::size_t repeat = 1, Wrapping wrapping = Wrapping::Gzip) {
+// `repeat` copies of `piece`, compressed as one stream, without ever holding the whole input. A
+// gigabyte of zeros takes seconds at the best compression and comes out four times as large at
+// the fastest, still a few megabytes.
+inline std::string compress(std::string_view piece, std::size_t repeat = 1, Wrapping wrapping = Wrapping::Gzip,
+                            int level = Z_BEST_COMPRESSION) {
     z_stream stream{};
     const int bits = wrapping == Wrapping::Gzip ? 15 + 16 : 15;
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, bits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, level, Z_DEFLATED, bits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2");
     std::string out;
     std::vector<Bytef> buffer(256 * 1024);
