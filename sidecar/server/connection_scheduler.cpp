@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -139,8 +140,10 @@ void ConnectionScheduler::start_waiting(std::unique_ptr<Connection> connection) 
                                             limits_.max_header_fields);
         if (scan.state == HeadState::Complete) {
             connection->head_bytes = scan.head_bytes;
-            dispatch(std::move(connection));
-            return;
+            if (whole_request_arrived(*connection)) {
+                dispatch(std::move(connection));
+                return;
+            }
         }
         if (connection->requests == 0 && open_count_ > limits_.max_connections && !make_room()) {
             refuse(std::move(connection), 503, kBusyText, "too many open connections");
@@ -165,6 +168,20 @@ bool ConnectionScheduler::make_room() {
     if (oldest == waiting_.end()) return false;
     waiting_.erase(oldest);
     return true;
+}
+
+// A small body (a form, a pattern, a document of the editor) is awaited here with its head, by the
+// head's deadline, so that a client sending it slowly holds no worker either; a larger one (a
+// model) is read by the worker, at the pace the body's deadline demands.
+bool ConnectionScheduler::whole_request_arrived(const Connection& c) const {
+    const auto fields = parse_request_head(std::string_view(c.received).substr(0, c.head_bytes));
+    if (!fields || fields->has("Transfer-Encoding")) return true;
+    const auto length_text = fields->find("Content-Length");
+    std::size_t length = 0;
+    if (!length_text ||
+        std::from_chars(length_text->data(), length_text->data() + length_text->size(), length).ec != std::errc())
+        return true;
+    return length > limits_.preread_body_bytes || c.received.size() >= c.head_bytes + length;
 }
 
 void ConnectionScheduler::read_arrived(std::unique_ptr<Connection>& connection) {
@@ -204,8 +221,12 @@ void ConnectionScheduler::read_arrived(std::unique_ptr<Connection>& connection) 
             if (ended) connection.reset();
             return;
         case HeadState::Complete:
-            ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, c.fd(), nullptr);
             c.head_bytes = scan.head_bytes;
+            if (!whole_request_arrived(c)) {
+                if (ended) connection.reset();
+                return;
+            }
+            ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, c.fd(), nullptr);
             dispatch(std::move(connection));
             return;
         case HeadState::TooLarge:

@@ -1,6 +1,6 @@
 #pragma once
 // Connections wait for their next request head in one poller thread and reach a worker only once
-// that head is complete, so a client that sends its head slowly, or keeps a connection open and
+// that head is complete (with its body, when that is small), so a client that sends its head slowly, or keeps a connection open and
 // idle, holds no worker. Complete heads are served in the order they completed: a busy client's
 // next request queues behind everyone else's. The poller enforces the head's limits and
 // deadlines and answers what breaks them itself.
@@ -48,6 +48,7 @@ private:
     void hand_to_poller(std::unique_ptr<Connection> connection);
     void start_waiting(std::unique_ptr<Connection> connection);
     void read_arrived(std::unique_ptr<Connection>& connection);
+    bool whole_request_arrived(const Connection& c) const;
     void dispatch(std::unique_ptr<Connection> connection);
     void refuse(std::unique_ptr<Connection> connection, int status, std::string_view text,
                 std::string_view reason);

@@ -14,6 +14,8 @@ struct HttpLimits {
     // The request line and every header field together; browsers send a few kilobytes at most.
     std::size_t max_head_bytes = 64u * 1024u;
     std::size_t max_header_fields = 100;
+    // A body up to this size must arrive with its head, by the head's deadline.
+    std::size_t preread_body_bytes = 64u * 1024u;
     // From the connection's first byte (or the end of the previous answer) to the end of the head.
     std::chrono::milliseconds head_timeout{10'000};
     // An open connection with nothing sent is closed after this; it holds no worker meanwhile.
@@ -22,7 +24,7 @@ struct HttpLimits {
     // A body must keep arriving: no wait for the next bytes may exceed io_timeout, and the whole
     // body must be in by body_grace plus its length at body_min_bytes_per_second.
     std::chrono::milliseconds io_timeout{5'000};
-    std::chrono::milliseconds body_grace{20'000};
+    std::chrono::milliseconds body_grace{10'000};
     std::size_t body_min_bytes_per_second = 256u * 1024u;
     // Open connections, idle or not; one more is answered 503 unless an idle one can make room.
     std::size_t max_connections = 1000;

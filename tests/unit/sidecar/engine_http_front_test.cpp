@@ -56,16 +56,19 @@ int health_checks_answered(int port, int count, std::chrono::seconds patience) {
 // More connections than any machine has workers for the library's own thread pool.
 constexpr int kHogs = 48;
 
-TEST(EngineHttpFront, SlowHeadsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
+TEST(EngineHttpFront, SlowClientsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
     auto engine = engine_test::start_listening();
-    const std::string head_start =
-        "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(engine->port) + "\r\nX-Slow: ";
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(engine->port) + "\r\n";
+    // Half send their head slowly, half the small body of a form after a whole head.
+    const std::string slow_head = "GET /health HTTP/1.1\r\n" + host + "X-Slow: ";
+    const std::string slow_body = "POST /ostrino/api/pattern HTTP/1.1\r\n" + host +
+                                  "Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"pattern\": \"";
     std::vector<std::unique_ptr<RawClient>> slow;
     for (int i = 0; i < kHogs; ++i) {
         slow.push_back(std::make_unique<RawClient>(engine->port));
-        ASSERT_TRUE(slow.back()->send(head_start));
+        ASSERT_TRUE(slow.back()->send(i % 2 == 0 ? slow_head : slow_body));
     }
-    // One byte of the head every 200 ms from each, never its end, until the engine answers.
+    // One byte every 200 ms from each, never the end, until the engine answers.
     std::vector<std::string> answers(kHogs);
     std::vector<bool> done(kHogs, false);
     std::jthread dribbler([&] {
@@ -87,7 +90,7 @@ TEST(EngineHttpFront, SlowHeadsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
     EXPECT_EQ(health_checks_answered(engine->port, 5, 5s), 5) << "health checks wait behind slow clients";
     dribbler.join();
     for (int i = 0; i < kHogs; ++i) {
-        EXPECT_EQ(status_of(answers[i]), 408) << "slow client " << i << ": " << answers[i];
+        EXPECT_EQ(status_of(answers[i]), 408) << "slow " << (i % 2 == 0 ? "head " : "body ") << i << ": " << answers[i];
         EXPECT_EQ(body_of(answers[i]), "Solicitud rechazada: la solicitud tardó demasiado en llegar.");
     }
 }
