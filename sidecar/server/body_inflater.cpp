@@ -1,7 +1,7 @@
 #include "server/body_inflater.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "server/request_head.hpp"
@@ -17,7 +17,9 @@ constexpr int kAnyWrapping = 15 + 32;
 // The input is handed to zlib in pieces that fit its 32-bit counters.
 constexpr std::size_t kMaxPiece = UINT_MAX / 2;
 
-bool init(z_stream& stream) { return inflateInit2(&stream, kAnyWrapping) == Z_OK; }
+bool init(z_stream& stream) {
+    return inflateInit2(&stream, kAnyWrapping) == Z_OK;
+}
 
 void feed(z_stream& stream, std::string_view& rest) {
     if (stream.avail_in > 0 || rest.empty()) return;
@@ -83,8 +85,10 @@ long BodyInflater::read(char* out, std::size_t size) {
     stream_.avail_out = static_cast<uInt>(std::min(size, kMaxPiece));
     const auto asked = stream_.avail_out;
     const int status = inflate(&stream_, Z_NO_FLUSH);
-    if (status == Z_STREAM_END) finished_ = true;
-    else if (status != Z_OK) return -1;
+    if (status == Z_STREAM_END)
+        finished_ = true;
+    else if (status != Z_OK)
+        return -1;
     return static_cast<long>(asked - stream_.avail_out);
 }
 

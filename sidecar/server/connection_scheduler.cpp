@@ -136,8 +136,8 @@ void ConnectionScheduler::poll_loop() {
 void ConnectionScheduler::start_waiting(std::unique_ptr<Connection> connection) {
     if (!connection->lingering) {
         // A served connection may already hold the next request whole (sent without waiting).
-        const auto scan = scan_request_head(connection->received, limits_.max_head_bytes,
-                                            limits_.max_header_fields);
+        const auto scan =
+            scan_request_head(connection->received, limits_.max_head_bytes, limits_.max_header_fields);
         if (scan.state == HeadState::Complete) {
             connection->head_bytes = scan.head_bytes;
             if (whole_request_arrived(*connection)) {
@@ -179,7 +179,8 @@ bool ConnectionScheduler::whole_request_arrived(const Connection& c) const {
     const auto length_text = fields->find("Content-Length");
     std::size_t length = 0;
     if (!length_text ||
-        std::from_chars(length_text->data(), length_text->data() + length_text->size(), length).ec != std::errc())
+        std::from_chars(length_text->data(), length_text->data() + length_text->size(), length).ec !=
+            std::errc())
         return true;
     return length > limits_.preread_body_bytes || c.received.size() >= c.head_bytes + length;
 }
@@ -251,8 +252,8 @@ void ConnectionScheduler::dispatch(std::unique_ptr<Connection> connection) {
 
 void ConnectionScheduler::refuse(std::unique_ptr<Connection> connection, int status, std::string_view text,
                                  std::string_view reason) {
-    std::fprintf(stderr, "ifc-sidecar: refused a request (%d): %.*s\n", status, static_cast<int>(reason.size()),
-                 reason.data());
+    std::fprintf(stderr, "ifc-sidecar: refused a request (%d): %.*s\n", status,
+                 static_cast<int>(reason.size()), reason.data());
     send_answer(connection->fd(), status, text);
     linger(std::move(connection));
 }

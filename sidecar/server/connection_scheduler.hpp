@@ -1,9 +1,9 @@
 #pragma once
 // Connections wait for their next request head in one poller thread and reach a worker only once
-// that head is complete (with its body, when that is small), so a client that sends its head slowly, or keeps a connection open and
-// idle, holds no worker. Complete heads are served in the order they completed: a busy client's
-// next request queues behind everyone else's. The poller enforces the head's limits and
-// deadlines and answers what breaks them itself.
+// that head is complete (with its body, when that is small), so a client that sends its head slowly, or keeps
+// a connection open and idle, holds no worker. Complete heads are served in the order they completed: a busy
+// client's next request queues behind everyone else's. The poller enforces the head's limits and deadlines
+// and answers what breaks them itself.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

@@ -36,7 +36,9 @@ ConnectionStream::ConnectionStream(Connection& connection, const HttpLimits& lim
     read_deadline_ = Clock::now() + limits.body_grace + body_time;
 }
 
-ConnectionStream::~ConnectionStream() { connection_.received.erase(0, taken_); }
+ConnectionStream::~ConnectionStream() {
+    connection_.received.erase(0, taken_);
+}
 
 bool ConnectionStream::wait_for(short events) const {
     const auto now = Clock::now();
@@ -96,7 +98,9 @@ bool ConnectionStream::is_readable() const {
     return wait_for(POLLIN);
 }
 
-bool ConnectionStream::is_writable() const { return wait_for(POLLOUT); }
+bool ConnectionStream::is_writable() const {
+    return wait_for(POLLOUT);
+}
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
     if (!replaced_body_) return read_connection(ptr, size);

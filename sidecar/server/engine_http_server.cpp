@@ -44,8 +44,8 @@ RequestHead guard_view(const RequestHeadFields& fields) {
                        fields.find("Content-Length"), fields.has("Transfer-Encoding")};
 }
 
-AfterRequest refuse(ConnectionStream& stream, const RequestHeadFields& fields, int status, std::string_view text,
-                    const std::string& reason) {
+AfterRequest refuse(ConnectionStream& stream, const RequestHeadFields& fields, int status,
+                    std::string_view text, const std::string& reason) {
     std::fprintf(stderr, "ifc-sidecar: refused %.*s %.*s: %s\n", static_cast<int>(fields.method.size()),
                  fields.method.data(), static_cast<int>(fields.target.size()), fields.target.data(),
                  reason.c_str());
@@ -63,17 +63,22 @@ EngineHttpServer::EngineHttpServer(const HttpLimits& limits)
     set_payload_max_length(limits_.max_body_bytes);
     // What the library says in its Keep-Alive header.
     set_keep_alive_max_count(limits_.keep_alive_max_requests);
-    set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits_.keep_alive_timeout).count());
+    set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(limits_.keep_alive_timeout).count());
 }
 
-EngineHttpServer::~EngineHttpServer() { scheduler_.stop(); }
+EngineHttpServer::~EngineHttpServer() {
+    scheduler_.stop();
+}
 
 void EngineHttpServer::guard_requests(int port) {
     port_ = port;
     install_request_guard(*this, port, limits_.max_body_bytes);
 }
 
-void EngineHttpServer::serve_connection(int fd) { scheduler_.adopt(fd); }
+void EngineHttpServer::serve_connection(int fd) {
+    scheduler_.adopt(fd);
+}
 
 bool EngineHttpServer::process_and_close_socket(socket_t sock) {
     serve_connection(sock);
@@ -104,8 +109,9 @@ AfterRequest EngineHttpServer::serve(Connection& connection) {
         if (!stream.take(compressed, announced.value_or(0))) return AfterRequest::Close;
         const auto measured = measure_inflated(compressed, limits_.max_body_bytes);
         if (measured.verdict == InflatedSize::TooLarge)
-            return refuse(stream, *fields, 413, kTooLargeText,
-                          "a body that decompresses past " + std::to_string(limits_.max_body_bytes) + " bytes");
+            return refuse(
+                stream, *fields, 413, kTooLargeText,
+                "a body that decompresses past " + std::to_string(limits_.max_body_bytes) + " bytes");
         if (measured.verdict == InflatedSize::Damaged)
             return refuse(stream, *fields, 400, kDamagedBodyText, "a damaged compressed body");
         stream.replace_request(head_with_length(head, {"Content-Encoding", "Content-Length"}, measured.bytes),

@@ -26,9 +26,10 @@ const char* reason_phrase(int status) {
 }  // namespace
 
 std::string plain_text_answer(int status, std::string_view text) {
-    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) +
-                         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-                         std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n";
+    std::string answer =
+        "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) +
+        "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size()) +
+        "\r\nConnection: close\r\n\r\n";
     answer.append(text);
     return answer;
 }

@@ -13,7 +13,8 @@ inline constexpr std::string_view kHeadTimeoutText =
     "Solicitud rechazada: la solicitud tardó demasiado en llegar.";
 inline constexpr std::string_view kUnsupportedEncodingText =
     "Solicitud rechazada: el contenido viene comprimido de una forma no admitida.";
-inline constexpr std::string_view kDamagedBodyText = "Solicitud rechazada: el contenido comprimido está dañado.";
+inline constexpr std::string_view kDamagedBodyText =
+    "Solicitud rechazada: el contenido comprimido está dañado.";
 inline constexpr std::string_view kBusyText = "El motor está ocupado; inténtelo de nuevo en unos segundos.";
 inline constexpr std::string_view kInvalidRequestText = "Solicitud no válida";
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -88,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pollfd entry{client, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
         // Without a deadline of its own: a request that is never answered is a hang, reported by
         // the fuzzer's -timeout.
-        if (::poll(&entry, 1, -1) <= 0) std::abort();
+        const int ready = ::poll(&entry, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;  // the fuzzer's own timer
+        if (ready <= 0) std::abort();
         if (writing && (entry.revents & POLLOUT)) {
             const ssize_t n = ::send(client, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
             if (n > 0) sent += static_cast<std::size_t>(n);

@@ -26,11 +26,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using http_front_test::compress;
-using http_front_test::Wrapping;
 using http_front_test::body_of;
+using http_front_test::compress;
 using http_front_test::RawClient;
 using http_front_test::status_of;
+using http_front_test::Wrapping;
 
 // The most memory the process has held at once, from its start.
 long peak_resident_kib(long long pid) {
@@ -61,8 +61,9 @@ TEST(EngineHttpFront, SlowClientsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(engine->port) + "\r\n";
     // Half send their head slowly, half the small body of a form after a whole head.
     const std::string slow_head = "GET /health HTTP/1.1\r\n" + host + "X-Slow: ";
-    const std::string slow_body = "POST /ostrino/api/pattern HTTP/1.1\r\n" + host +
-                                  "Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"pattern\": \"";
+    const std::string slow_body =
+        "POST /ostrino/api/pattern HTTP/1.1\r\n" + host +
+        "Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"pattern\": \"";
     std::vector<std::unique_ptr<RawClient>> slow;
     for (int i = 0; i < kHogs; ++i) {
         slow.push_back(std::make_unique<RawClient>(engine->port));
@@ -90,7 +91,8 @@ TEST(EngineHttpFront, SlowClientsHoldNoWorkerAndAreDroppedAtTheirDeadline) {
     EXPECT_EQ(health_checks_answered(engine->port, 5, 5s), 5) << "health checks wait behind slow clients";
     dribbler.join();
     for (int i = 0; i < kHogs; ++i) {
-        EXPECT_EQ(status_of(answers[i]), 408) << "slow " << (i % 2 == 0 ? "head " : "body ") << i << ": " << answers[i];
+        EXPECT_EQ(status_of(answers[i]), 408)
+            << "slow " << (i % 2 == 0 ? "head " : "body ") << i << ": " << answers[i];
         EXPECT_EQ(body_of(answers[i]), "Solicitud rechazada: la solicitud tardó demasiado en llegar.");
     }
 }
@@ -118,7 +120,8 @@ TEST(EngineHttpFront, KeepAliveClientsDoNotStarveHealthChecks) {
     const auto give_up = Clock::now() + 60s;
     while (answered_once < kHogs && Clock::now() < give_up) std::this_thread::sleep_for(50ms);
     ASSERT_EQ(answered_once.load(), kHogs);
-    EXPECT_EQ(health_checks_answered(engine->port, 10, 3s), 10) << "health checks wait behind kept connections";
+    EXPECT_EQ(health_checks_answered(engine->port, 10, 3s), 10)
+        << "health checks wait behind kept connections";
     keep_asking = false;
     kept.clear();
     EXPECT_EQ(failures.load(), 0);
@@ -166,10 +169,12 @@ TEST(EngineHttpFront, CompressedBodiesAreHeldToTheLimitOnceDecompressed) {
 
 TEST(EngineHttpFront, RequestHeadsAreHeldToTheirLimits) {
     auto engine = engine_test::start_listening();
-    const std::string request_line = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(engine->port) + "\r\n";
+    const std::string request_line =
+        "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(engine->port) + "\r\n";
     const auto fields = [](int count, std::size_t value_size) {
         std::string text;
-        for (int i = 0; i < count; ++i) text += "X-Field-" + std::to_string(i) + ": " + std::string(value_size, 'v') + "\r\n";
+        for (int i = 0; i < count; ++i)
+            text += "X-Field-" + std::to_string(i) + ": " + std::string(value_size, 'v') + "\r\n";
         return text;
     };
     struct Case {
@@ -189,12 +194,14 @@ TEST(EngineHttpFront, RequestHeadsAreHeldToTheirLimits) {
     for (const auto& c : cases) {
         RawClient client(engine->port);
         bool sending = client.send(request_line);
-        for (std::size_t i = 0; sending && i < c.repeat && !client.has_news(); ++i) sending = client.send(c.fields);
+        for (std::size_t i = 0; sending && i < c.repeat && !client.has_news(); ++i)
+            sending = client.send(c.fields);
         if (sending && !client.has_news()) client.send("Connection: close\r\n\r\n");
         const std::string answer = client.read_all(30s);
         EXPECT_EQ(status_of(answer), c.status) << c.name << "\n" << answer.substr(0, 300);
         if (c.status == 431) {
-            EXPECT_EQ(body_of(answer), "Solicitud rechazada: las cabeceras de la solicitud son demasiado grandes.")
+            EXPECT_EQ(body_of(answer),
+                      "Solicitud rechazada: las cabeceras de la solicitud son demasiado grandes.")
                 << c.name;
         }
     }

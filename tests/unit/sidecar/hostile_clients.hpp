@@ -52,8 +52,8 @@ public:
 
 private:
     inline static const std::map<std::string, int> kExpected = {
-        {"slow head", 408},       {"gzip bomb", 413},     {"endless head", 431},
-        {"stalled body", 400},    {"damaged gzip", 400},  {"length over the limit", 413},
+        {"slow head", 408},    {"gzip bomb", 413},    {"endless head", 431},
+        {"stalled body", 400}, {"damaged gzip", 400}, {"length over the limit", 413},
     };
     mutable std::mutex mutex_;
     std::map<std::string, std::map<int, int>> answers_;
@@ -67,9 +67,10 @@ public:
         // 1025 MiB of zeros, a mebibyte over the limit once decompressed, in under five megabytes.
         bomb_ = compress(std::string(1024 * 1024, '\0'), 1025, http_front_test::Wrapping::Gzip, Z_BEST_SPEED);
         threads_.emplace_back([this, slow_clients] { run_slow_clients(slow_clients); });
-        const auto upload = [this](const std::string& extra, const std::string& length, const std::string& body) {
-            return "POST /quenda/revision HTTP/1.1\r\n" + host_ + extra + "Content-Length: " + length + "\r\n\r\n" +
-                   body;
+        const auto upload = [this](const std::string& extra, const std::string& length,
+                                   const std::string& body) {
+            return "POST /quenda/revision HTTP/1.1\r\n" + host_ + extra + "Content-Length: " + length +
+                   "\r\n\r\n" + body;
         };
         repeat("gzip bomb", [=, this](http_front_test::RawClient& client) {
             client.send(upload("Content-Encoding: gzip\r\n", std::to_string(bomb_.size()), bomb_));
@@ -77,7 +78,8 @@ public:
         repeat("endless head", [this](http_front_test::RawClient& client) {
             const std::string fields = [] {
                 std::string text;
-                for (int i = 0; i < 500; ++i) text += "X-Fill-" + std::to_string(i) + ": " + std::string(100, 'f') + "\r\n";
+                for (int i = 0; i < 500; ++i)
+                    text += "X-Fill-" + std::to_string(i) + ": " + std::string(100, 'f') + "\r\n";
                 return text;
             }();
             bool sending = client.send("GET /health HTTP/1.1\r\n" + host_);

@@ -52,7 +52,9 @@ public:
         std::string text;
         using Clock = std::chrono::steady_clock;
         const auto until = Clock::now() + wait;
-        const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()); };
+        const auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        };
         char buffer[4096];
         while (left() > 0ms && has_news(left())) {
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);

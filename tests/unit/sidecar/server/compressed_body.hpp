@@ -14,8 +14,8 @@ enum class Wrapping { Gzip, Zlib };
 // `repeat` copies of `piece`, compressed as one stream, without ever holding the whole input. A
 // gigabyte of zeros takes seconds at the best compression and comes out four times as large at
 // the fastest, still a few megabytes.
-inline std::string compress(std::string_view piece, std::size_t repeat = 1, Wrapping wrapping = Wrapping::Gzip,
-                            int level = Z_BEST_COMPRESSION) {
+inline std::string compress(std::string_view piece, std::size_t repeat = 1,
+                            Wrapping wrapping = Wrapping::Gzip, int level = Z_BEST_COMPRESSION) {
     z_stream stream{};
     const int bits = wrapping == Wrapping::Gzip ? 15 + 16 : 15;
     if (deflateInit2(&stream, level, Z_DEFLATED, bits, 9, Z_DEFAULT_STRATEGY) != Z_OK)

@@ -49,10 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{{"body_after_the_head"}, kGet + "\r\nbody", HeadState::Complete, 24},
         HeadCase{{"fields_at_the_limit"}, kGet + "A: 1\r\nB: 2\r\nC: 3\r\n\r\n", HeadState::Complete, 42},
         HeadCase{{"one_field_too_many"}, kGet + "A: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n", HeadState::TooManyFields},
-        HeadCase{{"size_at_the_limit"}, kGet + "X: " + std::string(kMaxHead - 22 - 7, 'x') + "\r\n\r\n",
-                 HeadState::Complete, kMaxHead},
+        HeadCase{{"size_at_the_limit"},
+                 kGet + "X: " + std::string(kMaxHead - 22 - 7, 'x') + "\r\n\r\n",
+                 HeadState::Complete,
+                 kMaxHead},
         HeadCase{{"one_byte_over_the_limit"},
-                 kGet + "X: " + std::string(kMaxHead - 22 - 6, 'x') + "\r\n\r\n", HeadState::TooLarge},
+                 kGet + "X: " + std::string(kMaxHead - 22 - 6, 'x') + "\r\n\r\n",
+                 HeadState::TooLarge},
         // A head that never ends is refused as soon as it is too long, not when it ends.
         HeadCase{{"endless_line"}, std::string(kMaxHead + 1, 'x'), HeadState::TooLarge}),
     test_support::case_name);
@@ -86,7 +89,8 @@ TEST(BodyInflater, MeasuresAndInflatesWhatFitsInBothWrappings) {
         BodyInflater inflater(compressed);
         std::string inflated;
         char piece[777];
-        for (long n; (n = inflater.read(piece, sizeof piece)) > 0;) inflated.append(piece, static_cast<std::size_t>(n));
+        for (long n; (n = inflater.read(piece, sizeof piece)) > 0;)
+            inflated.append(piece, static_cast<std::size_t>(n));
         EXPECT_EQ(inflated.size(), text.size() * 1000);
         EXPECT_EQ(inflated.substr(inflated.size() - text.size()), text);
     }
@@ -109,13 +113,15 @@ TEST(BodyInflater, StopsAtTheLimitAndRefusesDamage) {
         {"empty", ""},
         {"bytes after the end", small + "x"},
     };
-    for (const auto& c : damaged) EXPECT_EQ(measure_inflated(c.body, 1000).verdict, InflatedSize::Damaged) << c.name;
+    for (const auto& c : damaged)
+        EXPECT_EQ(measure_inflated(c.body, 1000).verdict, InflatedSize::Damaged) << c.name;
 }
 
 TEST(BodyInflater, NamesWhatItDecompresses) {
     EXPECT_EQ(body_encoding(std::nullopt), BodyEncoding::Identity);
     EXPECT_EQ(body_encoding("identity"), BodyEncoding::Identity);
-    for (const char* name : {"gzip", "GZIP", "x-gzip", "deflate"}) EXPECT_EQ(body_encoding(name), BodyEncoding::Deflate) << name;
+    for (const char* name : {"gzip", "GZIP", "x-gzip", "deflate"})
+        EXPECT_EQ(body_encoding(name), BodyEncoding::Deflate) << name;
     for (const char* name : {"br", "compress", "gzip, gzip", "zstd"})
         EXPECT_EQ(body_encoding(name), BodyEncoding::Unsupported) << name;
 }
