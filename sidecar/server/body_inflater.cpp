@@ -1,8 +1,8 @@
 #include "server/body_inflater.hpp"
 
 #include <algorithm>
-#include <array>
 #include <climits>
+#include <vector>
 
 #include "server/request_head.hpp"
 
@@ -43,13 +43,14 @@ BodyEncoding body_encoding(std::optional<std::string_view> content_encoding) {
 InflateMeasure measure_inflated(std::string_view compressed, std::size_t max_bytes) {
     z_stream stream{};
     if (!init(stream)) return {};
-    std::array<Bytef, 64 * 1024> scratch;
+    // On the heap: a worker's stack keeps every page it ever touched.
+    std::vector<Bytef> scratch(64 * 1024);
     std::size_t total = 0;
     InflateMeasure result;
     for (;;) {
         feed(stream, compressed);
         stream.next_out = scratch.data();
-        stream.avail_out = scratch.size();
+        stream.avail_out = static_cast<uInt>(scratch.size());
         const int status = inflate(&stream, Z_NO_FLUSH);
         total += scratch.size() - stream.avail_out;
         if (total > max_bytes) {

@@ -32,7 +32,9 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
 ConnectionStream::ConnectionStream(Connection& connection, const HttpLimits& limits,
                                    std::size_t announced_body_bytes)
     : connection_(connection), limits_(limits) {
-    const auto body_time = std::chrono::seconds(announced_body_bytes / limits.body_min_bytes_per_second);
+    // A length over the limit is refused before its body is read; it must not stretch the clock.
+    const auto counted = std::min(announced_body_bytes, limits.max_body_bytes);
+    const auto body_time = std::chrono::seconds(counted / limits.body_min_bytes_per_second);
     read_deadline_ = Clock::now() + limits.body_grace + body_time;
 }
 

@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kHealthChecksPerRound = 200;
 constexpr int kReviewsPerRound = 20;
 constexpr int kWarmUpRounds = 3;
-constexpr int kMaxRounds = 300;
+constexpr int kMaxRounds = 5000;
 constexpr int kSlowClients = 20;
 
 std::chrono::seconds load_time() {
@@ -122,38 +122,56 @@ TEST(EngineLoad, KeepsServingEveryRequestBesideHostileClientsAndGivesMemoryBack)
     const long long pid = engine->spawned.child->pid();
     const long before_kib = resident_kib(pid);
 
-    Tally tally;
-    for (int i = 0; i < kWarmUpRounds; ++i) run_round(engine->port, model, tally);
-    const long settled_kib = resident_kib(pid);
+    // The resident memory once it has stopped falling: the engine gives freed memory back a
+    // moment after it falls idle.
+    const auto quiet_kib = [pid] {
+        long last = resident_kib(pid);
+        for (int unchanged = 0, i = 0; unchanged < 15 && i < 200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const long now = resident_kib(pid);
+            unchanged = now == last ? unchanged + 1 : 0;
+            last = now;
+        }
+        return last;
+    };
+    const std::string bomb = load_test::HostileClients::gzip_bomb();
 
-    int rounds = kWarmUpRounds;
+    // The warm-up runs until every hostile kind has been answered, so that what the engine keeps
+    // for good after a first use (thread stacks, tables built once) is counted before the load.
+    Tally tally;
+    int rounds = 0;
+    {
+        load_test::HostileTally warm_up;
+        load_test::HostileClients beside(engine->port, kSlowClients, bomb, warm_up);
+        while (rounds < kMaxRounds && (rounds < kWarmUpRounds || !warm_up.each_kind_answered())) {
+            run_round(engine->port, model, tally);
+            ++rounds;
+        }
+    }
+    const int warm_up_rounds = rounds;
+    const long settled_kib = quiet_kib();
+
     double seconds = 0;
     load_test::HostileTally hostile;
     long loaded_kib = 0;
     {
-        load_test::HostileClients beside(engine->port, kSlowClients, hostile);
+        load_test::HostileClients beside(engine->port, kSlowClients, bomb, hostile);
         const auto load_start = Clock::now();
-        while (rounds < kMaxRounds && Clock::now() - load_start < load_time()) {
+        while (rounds < warm_up_rounds + kMaxRounds && Clock::now() - load_start < load_time()) {
             run_round(engine->port, model, tally);
             ++rounds;
         }
         seconds = std::chrono::duration<double>(Clock::now() - load_start).count();
         loaded_kib = resident_kib(pid);
     }
-    // What the refused requests held is given back once they are gone; the allocator may take a
-    // moment to return it.
-    long after_kib = resident_kib(pid);
-    for (int i = 0; i < 100 && after_kib > settled_kib * 11 / 10; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        after_kib = resident_kib(pid);
-    }
+    const long after_kib = quiet_kib();
 
     std::printf(
         "engine load: %d rounds (%d warm-up) of %d health checks + %d reviews in %.1f s beside %d slow "
         "clients and 5 hostile ones; %d requests sent, %d answered, %d failed; latency p50 %.1f ms, p99 "
         "%.1f ms, slowest %.1f ms; hostile: %s; resident memory %ld KiB at start, %ld KiB after warm-up, "
         "%ld KiB under load, %ld KiB after\n",
-        rounds, kWarmUpRounds, kHealthChecksPerRound, kReviewsPerRound, seconds, kSlowClients,
+        rounds, warm_up_rounds, kHealthChecksPerRound, kReviewsPerRound, seconds, kSlowClients,
         tally.sent.load(), tally.answered.load(), tally.failed.load(), tally.percentile(0.5),
         tally.percentile(0.99), tally.percentile(1.0), hostile.summary().c_str(), before_kib, settled_kib,
         loaded_kib, after_kib);

@@ -27,6 +27,10 @@ public:
         std::lock_guard lock(mutex_);
         ++answers_[kind][status];
     }
+    bool each_kind_answered() const {
+        std::lock_guard lock(mutex_);
+        return answers_.size() == kExpected.size();
+    }
     // True when each kind was refused at least once, and only as it should be.
     bool each_kind_refused() const {
         std::lock_guard lock(mutex_);
@@ -61,11 +65,16 @@ private:
 
 class HostileClients {
 public:
-    HostileClients(int port, int slow_clients, HostileTally& tally) : port_(port), tally_(tally) {
+    // 1025 MiB of zeros, a mebibyte over the limit once decompressed, in under five megabytes.
+    static std::string gzip_bomb() {
+        return http_front_test::compress(std::string(1024 * 1024, '\0'), 1025, http_front_test::Wrapping::Gzip,
+                                         Z_BEST_SPEED);
+    }
+
+    HostileClients(int port, int slow_clients, const std::string& bomb, HostileTally& tally)
+        : port_(port), tally_(tally), bomb_(bomb) {
         using http_front_test::compress;
         host_ = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-        // 1025 MiB of zeros, a mebibyte over the limit once decompressed, in under five megabytes.
-        bomb_ = compress(std::string(1024 * 1024, '\0'), 1025, http_front_test::Wrapping::Gzip, Z_BEST_SPEED);
         threads_.emplace_back([this, slow_clients] { run_slow_clients(slow_clients); });
         const auto upload = [this](const std::string& extra, const std::string& length,
                                    const std::string& body) {
@@ -135,8 +144,8 @@ private:
 
     int port_;
     HostileTally& tally_;
+    const std::string& bomb_;
     std::string host_;
-    std::string bomb_;
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };
