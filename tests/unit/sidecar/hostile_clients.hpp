@@ -67,8 +67,8 @@ class HostileClients {
 public:
     // 1025 MiB of zeros, a mebibyte over the limit once decompressed, in under five megabytes.
     static std::string gzip_bomb() {
-        return http_front_test::compress(std::string(1024 * 1024, '\0'), 1025, http_front_test::Wrapping::Gzip,
-                                         Z_BEST_SPEED);
+        return http_front_test::compress(std::string(1024 * 1024, '\0'), 1025,
+                                         http_front_test::Wrapping::Gzip, Z_BEST_SPEED);
     }
 
     HostileClients(int port, int slow_clients, const std::string& bomb, HostileTally& tally)
