@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +41,17 @@ void send_answer(int fd, int status, std::string_view text) {
     (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Every connection is a file descriptor: the cap stays below what the process may open, with room
+// for the files the routes open.
+std::size_t connection_cap(const HttpLimits& limits) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return limits.max_connections;
+    constexpr rlim_t kReserved = 64;
+    const rlim_t room = files.rlim_cur > 2 * kReserved ? files.rlim_cur - kReserved : files.rlim_cur / 2;
+    return std::min<std::size_t>(limits.max_connections, static_cast<std::size_t>(room));
+}
+
 std::size_t worker_count(const HttpLimits& limits) {
     if (limits.workers > 0) return limits.workers;
     return std::max<std::size_t>(8, std::thread::hardware_concurrency());
@@ -48,7 +60,7 @@ std::size_t worker_count(const HttpLimits& limits) {
 }  // namespace
 
 ConnectionScheduler::ConnectionScheduler(const HttpLimits& limits, Serve serve)
-    : limits_(limits), serve_(std::move(serve)) {
+    : limits_(limits), serve_(std::move(serve)), max_connections_(connection_cap(limits)) {
     epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event wake{};
@@ -145,7 +157,7 @@ void ConnectionScheduler::start_waiting(std::unique_ptr<Connection> connection) 
                 return;
             }
         }
-        if (connection->requests == 0 && open_count_ > limits_.max_connections && !make_room()) {
+        if (connection->requests == 0 && open_count_ > max_connections_ && !make_room()) {
             refuse(std::move(connection), 503, kBusyText, "too many open connections");
             return;
         }
@@ -175,7 +187,9 @@ bool ConnectionScheduler::make_room() {
 // model) is read by the worker, at the pace the body's deadline demands.
 bool ConnectionScheduler::whole_request_arrived(const Connection& c) const {
     const auto fields = parse_request_head(std::string_view(c.received).substr(0, c.head_bytes));
-    if (!fields || fields->has("Transfer-Encoding")) return true;
+    // A client that waits for "100 Continue" before its body sends nothing more until a worker
+    // answers it.
+    if (!fields || fields->has("Transfer-Encoding") || fields->has("Expect")) return true;
     const auto length_text = fields->find("Content-Length");
     std::size_t length = 0;
     if (!length_text ||

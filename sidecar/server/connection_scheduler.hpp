@@ -60,6 +60,7 @@ private:
 
     const HttpLimits limits_;
     const Serve serve_;
+    const std::size_t max_connections_;
     int epoll_fd_ = -1;
     int wake_fd_ = -1;
     std::atomic<std::size_t> open_count_{0};

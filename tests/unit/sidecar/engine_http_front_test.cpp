@@ -127,6 +127,32 @@ TEST(EngineHttpFront, KeepAliveClientsDoNotStarveHealthChecks) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+TEST(EngineHttpFront, OpenConnectionsStayWithinWhatTheEngineMayOpen) {
+    // With 200 files the engine keeps 136 connections: past that an idle one makes room, and
+    // when none is idle the newcomer is told the engine is busy.
+    auto engine =
+        engine_test::start_listening({"/bin/sh", {"-c", "ulimit -n 200; exec \"$0\"", IFC_SIDECAR_BIN}});
+    const std::string head_start =
+        "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(engine->port) + "\r\n";
+    auto idle = std::make_unique<RawClient>(engine->port);
+    std::vector<std::unique_ptr<RawClient>> busy;
+    for (int i = 0; i < 135; ++i) {
+        busy.push_back(std::make_unique<RawClient>(engine->port));
+        ASSERT_TRUE(busy.back()->send(head_start));
+    }
+    // Over the cap: the idle connection is closed to let this one in. It is answered once the engine
+    // has read what came before it, and stays busy with the start of a second request.
+    RawClient newcomer(engine->port);
+    ASSERT_TRUE(newcomer.send(head_start + "\r\n" + head_start));
+    EXPECT_EQ(status_of(newcomer.read_all(10s, "\r\n\r\nok")), 200);
+    EXPECT_TRUE(idle->closed_unanswered(10s));
+    // Nothing idle left: the next one is refused.
+    RawClient refused_client(engine->port);
+    const std::string refused = refused_client.read_all(10s);
+    EXPECT_EQ(status_of(refused), 503) << refused;
+    EXPECT_EQ(body_of(refused), "El motor está ocupado; inténtelo de nuevo en unos segundos.");
+}
+
 TEST(EngineHttpFront, CompressedBodiesAreHeldToTheLimitOnceDecompressed) {
     auto engine = engine_test::start_listening();
     const std::string host = "Host: 127.0.0.1:" + std::to_string(engine->port) + "\r\n";

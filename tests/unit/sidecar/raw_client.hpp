@@ -47,8 +47,14 @@ public:
         pollfd entry{fd_, POLLIN, 0};
         return ::poll(&entry, 1, static_cast<int>(wait.count())) > 0;
     }
-    // Reads until the engine closes the connection or `wait` has passed; whatever arrived.
-    std::string read_all(std::chrono::milliseconds wait = 30s) {
+    // True once the engine has closed the connection without answering, within `wait`.
+    bool closed_unanswered(std::chrono::milliseconds wait) const {
+        char byte;
+        return has_news(wait) && ::recv(fd_, &byte, 1, MSG_PEEK) == 0;
+    }
+    // Reads until the engine closes the connection, `marker` has arrived, or `wait` has passed;
+    // whatever arrived.
+    std::string read_all(std::chrono::milliseconds wait = 30s, std::string_view marker = {}) {
         std::string text;
         using Clock = std::chrono::steady_clock;
         const auto until = Clock::now() + wait;
@@ -56,7 +62,8 @@ public:
             return std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         };
         char buffer[4096];
-        while (left() > 0ms && has_news(left())) {
+        while (left() > 0ms && (marker.empty() || text.find(marker) == std::string::npos) &&
+               has_news(left())) {
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             text.append(buffer, static_cast<std::size_t>(n));
