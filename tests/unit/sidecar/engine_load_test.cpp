@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,12 +40,11 @@ std::chrono::seconds load_time() {
     return std::chrono::seconds(setting != nullptr ? std::max(1, std::atoi(setting)) : 15);
 }
 
-// The engine's own memory: its resident anonymous pages. The pages of its executable and libraries
-// are left out; they grow as code runs for the first time, are shared, and the system can drop them.
-long resident_kib(long long pid) {
+// The engine's resident memory (VmRSS), or one part of it (RssAnon: what it allocated itself).
+long resident_kib(long long pid, std::string_view field = "VmRSS:") {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.starts_with("RssAnon:")) return std::stol(line.substr(8));
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
     return -1;
 }
 
@@ -150,6 +150,7 @@ TEST(EngineLoad, KeepsServingEveryRequestBesideHostileClientsAndGivesMemoryBack)
     }
     const int warm_up_rounds = rounds;
     const long settled_kib = quiet_kib();
+    const long settled_anon_kib = resident_kib(pid, "RssAnon:");
 
     double seconds = 0;
     load_test::HostileTally hostile;
@@ -165,16 +166,17 @@ TEST(EngineLoad, KeepsServingEveryRequestBesideHostileClientsAndGivesMemoryBack)
         loaded_kib = resident_kib(pid);
     }
     const long after_kib = quiet_kib();
+    const long after_anon_kib = resident_kib(pid, "RssAnon:");
 
     std::printf(
         "engine load: %d rounds (%d warm-up) of %d health checks + %d reviews in %.1f s beside %d slow "
         "clients and 5 hostile ones; %d requests sent, %d answered, %d failed; latency p50 %.1f ms, p99 "
         "%.1f ms, slowest %.1f ms; hostile: %s; resident memory %ld KiB at start, %ld KiB after warm-up, "
-        "%ld KiB under load, %ld KiB after\n",
+        "%ld KiB under load, %ld KiB after (of it allocated: %ld KiB after warm-up, %ld KiB after)\n",
         rounds, warm_up_rounds, kHealthChecksPerRound, kReviewsPerRound, seconds, kSlowClients,
         tally.sent.load(), tally.answered.load(), tally.failed.load(), tally.percentile(0.5),
         tally.percentile(0.99), tally.percentile(1.0), hostile.summary().c_str(), before_kib, settled_kib,
-        loaded_kib, after_kib);
+        loaded_kib, after_kib, settled_anon_kib, after_anon_kib);
 
     for (const auto& [fault, count] : tally.faults) std::printf("  %d x %s\n", count, fault.c_str());
     EXPECT_EQ(tally.sent.load(), rounds * (kHealthChecksPerRound + kReviewsPerRound));
