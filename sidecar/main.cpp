@@ -1,29 +1,26 @@
 // The local engine: serves the offline tools on the loopback address until it is killed. It
 // never reads its standard input; the host leaves that pipe open and writes nothing.
 #include <httplib.h>
+#include <malloc.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "server/engine_http_server.hpp"
 #include "server/engine_server.hpp"
-#include "server/request_guard.hpp"
 #include "tools/registry.hpp"
-
-namespace {
-
-// A whole model travels in one request; anything larger is refused with 413 (by the request guard
-// from its announced length, and by the server while reading).
-constexpr std::size_t kMaxRequestBytes = 1024u * 1024u * 1024u;
-
-}  // namespace
 
 int main() {
     // The host relays output line by line; a pipe would otherwise hold lines back.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // A host that stops reading must not take the engine down with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    // Requests bring buffers of up to a gigabyte (bodies, models). The allocator's own threshold
+    // rises with every large buffer freed, after which such buffers come from the worker threads'
+    // arenas and stay there once freed; a fixed threshold gives each one back when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
 
     const char* override_value = std::getenv("TARVELA_SIDECAR_PORT");
     auto port = ifc_sidecar::listen_port(override_value);
@@ -33,7 +30,7 @@ int main() {
     }
 
     auto tools = ifc_sidecar::all_tools();
-    httplib::Server server;
+    ifc_sidecar::EngineHttpServer server;
     // The library's default, SO_REUSEPORT, lets a second engine share the port and take half the
     // requests; SO_REUSEADDR alone still allows a quick restart but refuses a second listener.
     socket_t listening = INVALID_SOCKET;
@@ -42,7 +39,6 @@ int main() {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         listening = sock;
     });
-    server.set_payload_max_length(kMaxRequestBytes);
     ifc_sidecar::mount_routes(server, tools);
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::printf("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
@@ -66,7 +62,7 @@ int main() {
         std::fprintf(stderr, "ifc-sidecar: cannot widen the connection queue: %s\n", std::strerror(errno));
         return EXIT_FAILURE;
     }
-    ifc_sidecar::install_request_guard(server, bound, kMaxRequestBytes);
+    server.guard_requests(bound);
     std::printf("ifc-sidecar listening on http://%s:%d\n", ifc_sidecar::kListenHost, bound);
     if (!server.listen_after_bind()) {
         std::fprintf(stderr, "ifc-sidecar: the server stopped unexpectedly\n");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "server/page_files.hpp"
+#include "server/refusal_text.hpp"
 
 namespace ifc_sidecar {
 
@@ -33,11 +34,11 @@ void mount_routes(httplib::Server& server, std::span<const Tool> tools) {
     // read) carry no text; each gets one that says what happened.
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        const char* text = res.status == 404   ? "No encontrado"
-                           : res.status == 413 ? "El archivo es demasiado grande."
-                           : res.status == 405 ? "Método no permitido"
-                                               : "Solicitud no válida";
-        res.set_content(text, "text/plain; charset=utf-8");
+        const std::string_view text = res.status == 404   ? "No encontrado"
+                                      : res.status == 413 ? kTooLargeText
+                                      : res.status == 405 ? "Método no permitido"
+                                                          : kInvalidRequestText;
+        res.set_content(std::string(text), "text/plain; charset=utf-8");
     });
 }
 

@@ -5,18 +5,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include "server/refusal_text.hpp"
+#include "server/request_head.hpp"
+
 namespace ifc_sidecar {
 
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
 
 // The names the engine answers to: the address it listens on, and "localhost", which browsers
 // resolve to the loopback address themselves and never through DNS.
@@ -60,8 +54,7 @@ std::optional<RequestRefusal> refuse_request(const RequestHead& head, int port, 
         return RequestRefusal{400, "Content-Length " + std::string(text) + " is not a length",
                               "Solicitud no válida"};
     if (length > max_body_bytes)
-        return RequestRefusal{413, "a body of " + std::string(text) + " bytes",
-                              "El archivo es demasiado grande."};
+        return RequestRefusal{413, "a body of " + std::string(text) + " bytes", std::string(kTooLargeText)};
     return std::nullopt;
 }
 
