@@ -36,9 +36,12 @@ test("tarvela-desktop model.ifczip opens the model inside", { skip }, async () =
     await app.enterViewer();
     const { session } = app;
     assert.equal(await session.waitFor(SETTLED, { timeout: 240000, interval: 250 }), "muro.ifczip cargado.");
-    const models = await session.execute(
-      `return [...document.querySelectorAll('#structure-panel [role="treeitem"][aria-level="1"] .structure-label')]
-         .map((label) => label.textContent)`,
+    // The tree names the model once it has taken it in, after the status line says it loaded.
+    const models = await session.waitFor(
+      `const names = [...document.querySelectorAll('#structure-panel [role="treeitem"][aria-level="1"] .structure-label')]
+         .map((label) => label.textContent);
+       return names.length > 0 && names`,
+      { timeout: 60000, interval: 250 },
     );
     assert.deepEqual(models, ["muro.ifczip"]);
   } finally {
