@@ -16,7 +16,7 @@ export default [
   {
     // The engine's shared script (sidecar/server/page/engine.js) comes before each tool's own.
     files: ["sidecar/tools/**/*.js"],
-    languageOptions: { globals: { saveBlob: "readonly" } },
+    languageOptions: { globals: { saveBlob: "readonly", element: "readonly", statusLine: "readonly" } },
   },
   {
     // A facility's bridge.js is the page behaviour the build puts inside the facility's generated

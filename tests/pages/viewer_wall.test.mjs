@@ -99,7 +99,8 @@ test("the viewer loads and picks offline", async (t) => {
     assert.equal(await viewer.status(), "");
     assert.deepEqual(await viewer.panel(), PROMPT_PANEL);
     assert.equal(await viewer.page.isVisible("#file-input"), false);
-    assert.equal(await viewer.page.getAttribute("#file-input", "accept"), ".ifc");
+    // The ".ifc" filter, and beside it the zipped models exchange platforms hand out.
+    assert.equal(await viewer.page.getAttribute("#file-input", "accept"), ".ifc,.ifczip");
     const panelBox = await viewer.page.locator("#properties-panel").boundingBox();
     assert.equal(panelBox.width, 320);
     assert.equal(await viewer.page.title(), "Lumbra · Tarvela");

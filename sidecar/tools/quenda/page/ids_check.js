@@ -24,17 +24,7 @@
   const shellOrigin = window.parent !== window ? location.ancestorOrigins?.[0] : undefined;
   const GLOBAL_ID = /^[0-9A-Za-z_$]{22}$/;
 
-  function setStatus(text, isError) {
-    statusText.textContent = text;
-    statusText.classList.toggle("is-error", Boolean(isError));
-  }
-
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
+  const setStatus = statusLine(statusText);
 
   function showProgress(progress) {
     progressBar.classList.remove("is-hidden");

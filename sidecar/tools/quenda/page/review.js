@@ -7,10 +7,7 @@
   const result = document.getElementById("review-result");
   const number = new Intl.NumberFormat("es-ES");
 
-  function setStatus(text, isError) {
-    statusText.textContent = text;
-    statusText.classList.toggle("is-error", Boolean(isError));
-  }
+  const setStatus = statusLine(statusText);
 
   function fillRows(tbody, rows, emptyText) {
     tbody.replaceChildren();

@@ -23,17 +23,7 @@
   const lumbraButton = document.getElementById("diff-lumbra");
   let current = null;
 
-  function setStatus(text, isError) {
-    statusText.textContent = text;
-    statusText.classList.toggle("is-error", Boolean(isError));
-  }
-
-  function element(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
+  const setStatus = statusLine(statusText);
 
   function option(value, label) {
     const node = element("option", "", label);

@@ -1,7 +1,6 @@
 // The real ifc-check executable: exit statuses, and the files it writes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "command_run.hpp"
 #include "test_data.hpp"
 #include "zip_archive.hpp"
 
@@ -19,23 +19,12 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = IDS_TESTCASES_DIR;
 
-struct Run {
-    int status;
-    std::string output;
-};
+using Run = test_support::CommandRun;
 
 // Standard error goes with the output, unless the output must stay whole (JSON).
 Run run(const std::string& arguments, bool with_errors = true) {
-    std::string command = "'" IFC_CHECK_BIN "' " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
-    Run result{-1, {}};
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return result;
+    return test_support::run_command("'" IFC_CHECK_BIN "' " + arguments +
+                                     (with_errors ? " 2>&1" : " 2>/dev/null"));
 }
 
 std::string pair(const std::string& folder, const std::string& stem) {

@@ -1,7 +1,6 @@
 // The real ifc-diff executable: exit statuses, and the reports it prints and writes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -11,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "command_run.hpp"
 #include "file_text.hpp"
 #include "test_data.hpp"
 
@@ -20,29 +20,13 @@ namespace fs = std::filesystem;
 
 const fs::path kSamples = TARVELA_SAMPLES_DIR;
 
-struct Ran {
-    int status;
-    std::string output;
-};
-
-Ran run_command(const std::string& command_line) {
-    std::string command = command_line + " 2>&1";
-    Ran result{-1, {}};
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return result;
-}
+using Ran = test_support::CommandRun;
 
 Ran run(const std::string& arguments) {
-    return run_command("'" IFC_DIFF_BIN "' " + arguments);
+    return test_support::run_command("'" IFC_DIFF_BIN "' " + arguments + " 2>&1");
 }
 Ran run_xmllint(const std::string& arguments) {
-    return run_command("'" XMLLINT_BIN "' " + arguments);
+    return test_support::run_command("'" XMLLINT_BIN "' " + arguments + " 2>&1");
 }
 
 class IfcDiff : public testing::Test {
