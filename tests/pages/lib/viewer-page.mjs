@@ -173,8 +173,18 @@ export class ViewerPage {
     return this.page.evaluate(() => window.__panelWrites);
   }
 
-  // The colour drawn at a point of the page, as [r, g, b]; the page itself decodes the screenshot.
+  // Resolves once a frame begun after the call has been drawn: what the page changed before it is
+  // on screen then.
+  nextFrame() {
+    return this.page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+    );
+  }
+
+  // The colour drawn at a point of the page, as [r, g, b], read from the first frame drawn after
+  // the call; the page itself decodes the screenshot.
   async pixel({ x, y }) {
+    await this.nextFrame();
     const png = await this.page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
     return this.page.evaluate(async (b64) => {
       const img = new Image();
