@@ -71,14 +71,23 @@ test("a model named on the command line is loaded at start, and a dropped one jo
     );
     execFileSync(DROP, [window, String(origin.X + point.x), String(origin.Y + point.y), WALL], { timeout: 60000 });
     assert.deepEqual(await waitForModels(session, 2), ["Ifc4_SampleHouse.ifc", "Ifc4_WallElementedCase.ifc"]);
-    assert.equal(await session.execute(STATUS), "Ifc4_WallElementedCase.ifc cargado.");
+    // A model joins the world before its load has ended.
+    assert.equal(
+      await session.waitFor(SETTLED, { timeout: 60000, interval: 250 }),
+      "Ifc4_WallElementedCase.ifc cargado.",
+    );
   }),
 );
 
+// The larger house is named first: loaded at once, the small wall would be done before it.
 test("several files load in the order they were named", { skip }, () =>
-  withApp([WALL, HOUSE], async ({ session }) => {
-    assert.deepEqual(await waitForModels(session, 2), ["Ifc4_WallElementedCase.ifc", "Ifc4_SampleHouse.ifc"]);
-    assert.equal(await session.execute(STATUS), "Ifc4_SampleHouse.ifc cargado.");
+  withApp([HOUSE, WALL], async ({ session }) => {
+    assert.deepEqual(await waitForModels(session, 2), ["Ifc4_SampleHouse.ifc", "Ifc4_WallElementedCase.ifc"]);
+    // A model joins the world before its load has ended.
+    assert.equal(
+      await session.waitFor(SETTLED, { timeout: 60000, interval: 250 }),
+      "Ifc4_WallElementedCase.ifc cargado.",
+    );
   }),
 );
 
