@@ -8,7 +8,8 @@ import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { appBinary } from "./lib/app.mjs";
-import { ENGINE, engines, gone, healthAnswers, startWithEngine, until } from "./lib/engine.mjs";
+import { ENGINE, engines, gone, healthAnswers, startWithEngine } from "./lib/engine.mjs";
+import { until } from "../support/until.mjs";
 
 function killSidecar(session) {
   return session.executeAsync(`
@@ -50,7 +51,7 @@ test("kill_sidecar from the Shell page stops the engine, and a second call succe
   const { app, engine } = await startWithEngine();
   try {
     assert.deepEqual(await killSidecar(app.session), { ok: true, value: null });
-    await until("the engine to be gone", () => gone(engine), 5000);
+    await until("the engine to be gone", () => gone(engine), { timeout: 5000 });
     assert.equal(await healthAnswers(), false);
     // The engine was reaped before this second call went through the host's main loop, so a
     // restart tied to its end would already show.
@@ -66,7 +67,7 @@ test("after the engine crashed, kill_sidecar still succeeds and nothing restarts
   const { app, engine } = await startWithEngine();
   try {
     process.kill(engine, "SIGKILL");
-    await until("the crashed engine to be reaped", () => gone(engine), 5000);
+    await until("the crashed engine to be reaped", () => gone(engine), { timeout: 5000 });
     // Reaped first, then a call through the host's main loop: a restart would already show.
     assert.deepEqual(await killSidecar(app.session), { ok: true, value: null });
     assert.deepEqual(engines(app.pid), []);

@@ -8,7 +8,8 @@ import { existsSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ENGINE, healthAnswers, startWithEngine } from "./lib/engine.mjs";
-import { answerDialog, dialogsAsked, downloadFolders, typePath, until } from "./lib/save_dialog.mjs";
+import { answerDialog, dialogsAsked, downloadFolders, typePath } from "./lib/save_dialog.mjs";
+import { until } from "../support/until.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
@@ -110,11 +111,9 @@ test("forced local Quenda checks a sample against IDS documents; the saved HTML 
     // save dialog preset with the page's name, which moves it where the user says.
     await session.execute("document.getElementById('ids-download-html').click()");
     const downloaded = path.join(folders.dirs.downloads, "informe-ids-Ifc4_SampleHouse.html");
-    await until(
-      "the report in the download folder",
-      () => existsSync(downloaded) && dialogsAsked(app).length === 1,
-      30000,
-    );
+    await until("the report in the download folder", () => existsSync(downloaded) && dialogsAsked(app).length === 1, {
+      timeout: 30000,
+    });
     assert.deepEqual(dialogsAsked(app), ["informe-ids-Ifc4_SampleHouse.html"]);
     const saved = path.join(folders.dirs.chosen, "informe.html");
     await answerDialog(app, typePath(saved));

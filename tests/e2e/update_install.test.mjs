@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { makeTestAuthority, serveHttps } from "./lib/https.mjs";
+import { until } from "../support/until.mjs";
 
 const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
 const installer = process.env.TARVELA_E2E_INSTALLER;
@@ -63,14 +64,6 @@ async function engineAnswers() {
     return false;
   }
 }
-
-const until = async (predicate, what, timeout = 30000) => {
-  const end = Date.now() + timeout;
-  while (!(await predicate())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-};
 
 // A gate the test opens to let the server go on.
 const gate = () => {
@@ -141,7 +134,7 @@ test("a newer signed release replaces the installed version, which then starts b
     });
     const { session } = app;
     await session.waitFor(overlayShown, { timeout: 30000 });
-    await until(() => downloadAsked, "the download request");
+    await until("the download request", () => downloadAsked, { timeout: 30000 });
     assert.equal(await session.execute(labelText), "Preparando descarga…");
     // The engine was stopped, and gone quiet, before the download was asked for.
     assert.equal(engineAnsweredAtDownload, false);
@@ -162,11 +155,9 @@ test("a newer signed release replaces the installed version, which then starts b
     // Verified, written, started: the application ends with 0 and the installer takes over.
     assert.equal(await app.exitStatus(30000), 0);
     const log = path.join(app.dir, "state/com.tarvela.desktop/install.log");
-    await until(
-      () => existsSync(log) && readFileSync(log, "utf8").includes("starting"),
-      "the installer to finish",
-      60000,
-    );
+    await until("the installer to finish", () => existsSync(log) && readFileSync(log, "utf8").includes("starting"), {
+      timeout: 60000,
+    });
     assert.match(
       readFileSync(path.join(installDir, ".installation"), "utf8"),
       new RegExp(`^version=${nextVersion.replaceAll(".", "\\.")}$`, "m"),
@@ -189,10 +180,11 @@ test("a newer signed release replaces the installed version, which then starts b
     ]);
     // It checked again, found itself up to date and shows no overlay; its engine answers.
     await until(
-      () => server.requests.filter((r) => r.url === "/descargas/latest.json").length === 2,
       "the second check",
+      () => server.requests.filter((r) => r.url === "/descargas/latest.json").length === 2,
+      { timeout: 30000 },
     );
-    await until(engineAnswers, "the new version's engine");
+    await until("the new version's engine", engineAnswers, { timeout: 30000 });
     await successor.waitFor("return document.documentElement.dataset.updateCheck === 'none'");
     assert.equal(await successor.execute(overlayShown), false);
   } finally {
@@ -203,7 +195,9 @@ test("a newer signed release replaces the installed version, which then starts b
         process.kill(pid, "SIGTERM");
       } catch {}
     }
-    await until(() => processesRunning(executable).length === 0, "the new version to end", 15000).catch(() => {});
+    await until("the new version to end", () => processesRunning(executable).length === 0, { timeout: 15000 }).catch(
+      () => {},
+    );
     await app?.stop();
     await server.close();
   }

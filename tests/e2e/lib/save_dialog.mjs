@@ -5,18 +5,9 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { RunningApp } from "./app.mjs";
+import { until } from "../../support/until.mjs";
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-export async function until(what, probe, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const xdo = (...args) =>
   execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
@@ -105,7 +96,7 @@ export async function answerDialog(app, keys) {
     await focus(id);
     keys();
     try {
-      await until("the dialog to close", () => !dialogWindows(app).includes(id), 10000);
+      await until("the dialog to close", () => !dialogWindows(app).includes(id), { timeout: 10000 });
       return;
     } catch (e) {
       if (attempt === 3) throw e;
