@@ -15,8 +15,8 @@ import { ViewerPage } from "../../tests/pages/lib/viewer-page.mjs";
 import { pidWithArgument, samplePeak } from "./proc-tree.mjs";
 import { makeLargeIfc } from "./make-large-ifc.mjs";
 import { writeFileSync } from "node:fs";
+import { SAMPLES } from "../../tests/support/paths.mjs";
 
-const samples = process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 2 ** 20).toFixed(0);
 const s = (ms) => (ms / 1000).toFixed(1);
@@ -84,8 +84,8 @@ const scratch = mkdtempSync(path.join(tmpdir(), "tarvela-bench-load-"));
 let files = args;
 if (files.length === 0) {
   const large = path.join(scratch, "large-model.ifc");
-  writeFileSync(large, makeLargeIfc({ source: path.join(samples, "Ifc4_SampleHouse.ifc"), minMb: 26 }).text, "latin1");
-  files = [path.join(samples, "Ifc4_SampleHouse.ifc"), path.join(samples, "Ifc2x3_Duplex_Architecture.ifc"), large];
+  writeFileSync(large, makeLargeIfc({ source: path.join(SAMPLES, "Ifc4_SampleHouse.ifc"), minMb: 26 }).text, "latin1");
+  files = [path.join(SAMPLES, "Ifc4_SampleHouse.ifc"), path.join(SAMPLES, "Ifc2x3_Duplex_Architecture.ifc"), large];
 }
 try {
   for (const file of files.filter(existsSync)) {

@@ -9,11 +9,9 @@ import { createHash } from "node:crypto";
 import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { RunningApp } from "./lib/app.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 const WALL = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
 const skip = [HOUSE, WALL].every(existsSync) ? false : `no samples in ${SAMPLES}`;

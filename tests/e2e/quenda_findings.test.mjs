@@ -9,10 +9,9 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ENGINE, healthAnswers, startWithEngine } from "./lib/engine.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "..", "..");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(root, "tests/fixtures/samples");
 const MODEL = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 // Its "Puertas exteriores" fails on the two interior doors and passes the exterior one.
 const DOORS = path.join(here, "fixtures/puertas.ids");

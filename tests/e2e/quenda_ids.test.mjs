@@ -10,10 +10,10 @@ import { fileURLToPath } from "node:url";
 import { ENGINE, healthAnswers, startWithEngine } from "./lib/engine.mjs";
 import { answerDialog, dialogsAsked, downloadFolders, typePath } from "./lib/save_dialog.mjs";
 import { until } from "../support/until.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(root, "tests/fixtures/samples");
 const MODEL = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 // One document made for this test (one of its two specifications fails on two doors) and the
 // benchmark's ten specifications (one fails: it requires members the house does not have).

@@ -6,11 +6,9 @@ import assert from "node:assert/strict";
 import { existsSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { RunningApp } from "./lib/app.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 
 const expr = (css) => `(document.querySelector(${JSON.stringify(css)})?.textContent ?? null)`;

@@ -10,11 +10,11 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ViewerPage, PROMPT } from "./lib/viewer-page.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const WALL = path.join(here, "fixtures", "wall.ifc");
 const WALL_MM = path.join(here, "fixtures", "typed-wall-mm.ifc");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 const OUT = process.env.TARVELA_PAGES_OUT ?? mkdtempSync(path.join(tmpdir(), "tarvela-tools-"));
 
