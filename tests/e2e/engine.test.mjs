@@ -20,7 +20,7 @@ function killSidecar(session) {
 }
 
 before(async () => {
-  assert.equal(await healthAnswers(), false, "something already answers on 127.0.0.1:47821; stop it first");
+  assert.equal(await healthAnswers(), false, `something already answers on ${ENGINE}; stop it first`);
 });
 
 test("the engine starts with the application and its lines reach the host's streams with the prefix", async () => {
@@ -37,7 +37,8 @@ test("the engine starts with the application and its lines reach the host's stre
     );
     const out = app.stdout();
     const err = app.stderr();
-    assert.match(out, /^\[ifc-sidecar\] ifc-sidecar listening on http:\/\/127\.0\.0\.1:47821\n\n/m);
+    const address = ENGINE.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
+    assert.match(out, new RegExp(`^\\[ifc-sidecar\\] ifc-sidecar listening on ${address}\n\n`, "m"));
     assert.match(out, /^\[ifc-sidecar\] GET \/health 200\n\n/m);
     assert.match(err, /^\[ifc-sidecar\] quenda: damaged IFC file: línea \d+: .*\n\n/m);
     assert.doesNotMatch(out, /quenda: damaged/);

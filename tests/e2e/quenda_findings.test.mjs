@@ -25,7 +25,7 @@ const SHELL_STATE = `const hidden = (id) => document.getElementById(id).classLis
            viewerHeard: document.getElementById("viewer-frame").contentWindow.__heard };`;
 
 before(async () => {
-  assert.equal(await healthAnswers(), false, "something already answers on 127.0.0.1:47821; stop it first");
+  assert.equal(await healthAnswers(), false, `something already answers on ${ENGINE}; stop it first`);
 });
 
 test("Ver en Lumbra shows the checked model with the failing doors highlighted; a request from another origin changes nothing", async (t) => {

@@ -50,7 +50,7 @@ const REPORT_SPECS = `return [...document.querySelectorAll("section.spec")].map(
   globalIds: [...box.querySelectorAll("tbody tr")].map((row) => row.cells[0].textContent) }));`;
 
 before(async () => {
-  assert.equal(await healthAnswers(), false, "something already answers on 127.0.0.1:47821; stop it first");
+  assert.equal(await healthAnswers(), false, `something already answers on ${ENGINE}; stop it first`);
 });
 
 test("forced local Quenda checks a sample against IDS documents; the saved HTML report shows the same counts", async () => {

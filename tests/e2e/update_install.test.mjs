@@ -10,6 +10,7 @@ import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { makeTestAuthority, serveHttps } from "./lib/https.mjs";
 import { until } from "../support/until.mjs";
+import { ENGINE_URL } from "../support/config.mjs";
 
 const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
 const installer = process.env.TARVELA_E2E_INSTALLER;
@@ -58,7 +59,7 @@ function processesRunning(file) {
 
 async function engineAnswers() {
   try {
-    await fetch("http://127.0.0.1:47821/health", { signal: AbortSignal.timeout(300) });
+    await fetch(`${ENGINE_URL}/health`, { signal: AbortSignal.timeout(300) });
     return true;
   } catch {
     return false;

@@ -4,8 +4,9 @@ import { existsSync } from "node:fs";
 import { processes } from "./processes.mjs";
 import { RunningApp } from "./app.mjs";
 import { until } from "../../support/until.mjs";
+import { ENGINE_URL } from "../../support/config.mjs";
 
-export const ENGINE = "http://127.0.0.1:47821";
+export const ENGINE = ENGINE_URL;
 
 export async function healthAnswers() {
   try {
