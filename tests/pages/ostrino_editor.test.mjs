@@ -8,12 +8,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchChromium } from "./lib/chromium.mjs";
 import { startEngine } from "./lib/engine.mjs";
-import { IDS_TESTCASES } from "../support/paths.mjs";
+import { IDS_TESTCASES, outputDir } from "../support/paths.mjs";
 
 const CASES = IDS_TESTCASES;
 const WALL = new URL("./fixtures/wall.ifc", import.meta.url).pathname;
 const SUITE_DOCUMENT = path.join(CASES, "attribute/pass-name_restrictions_will_match_any_result_1_3.ids");
-const SHOTS = process.env.TARVELA_SHOTS ?? "/work/shots";
+const SHOTS = outputDir();
 
 let engine;
 let context;

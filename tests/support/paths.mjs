@@ -22,7 +22,7 @@ let fallbackOutput = null;
 // The folder where tests leave screenshots and other output to be looked at afterwards: the
 // build tree under CTest, else one temporary folder for the whole run.
 export function outputDir() {
-  if (process.env.TARVELA_PAGES_OUT) return process.env.TARVELA_PAGES_OUT;
+  if (process.env.TARVELA_TEST_OUT) return process.env.TARVELA_TEST_OUT;
   fallbackOutput ??= mkdtempSync(path.join(tmpdir(), "tarvela-test-output-"));
   return fallbackOutput;
 }
