@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "../../temp_dir.hpp"
 #include "test_data.hpp"
 
 namespace {
@@ -37,10 +38,6 @@ Run run(const std::string& arguments) {
 std::string pair(const std::string& folder, const std::string& stem) {
     auto base = kCases / folder / stem;
     return "'" + base.string() + ".ifc' '" + base.string() + ".ids'";
-}
-
-fs::path temp_file(const std::string& name) {
-    return fs::temp_directory_path() / ("ifc-check-test-" + std::to_string(::getpid()) + "-" + name);
 }
 
 TEST(IfcCheck, ExitStatusTellsTheOutcome) {
@@ -75,8 +72,9 @@ TEST(IfcCheck, ExitStatusTellsTheOutcome) {
 
 TEST(IfcCheck, WritesJsonHtmlAndBcfOfTheSameReport) {
     SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
-    auto html = temp_file("report.html");
-    auto bcf = temp_file("report.bcf");
+    const test_support::TempDir dir;
+    auto html = dir.file("report.html");
+    auto bcf = dir.file("report.bcf");
     auto result = run(pair("property", "fail-specifying_a_value_fails_against_different_values") +
                       " --json --html '" + html.string() + "' --bcf '" + bcf.string() + "'");
     EXPECT_EQ(result.status, 1);
@@ -107,8 +105,6 @@ TEST(IfcCheck, WritesJsonHtmlAndBcfOfTheSameReport) {
     zip_close(archive);
     EXPECT_NE(std::string(buffer).find("<Component IfcGuid=\"2nJrDaLQfJ1QPhdJR0o97J\"/>"), std::string::npos)
         << buffer;
-    fs::remove(html);
-    fs::remove(bcf);
 }
 
 }  // namespace
