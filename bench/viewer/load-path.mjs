@@ -7,8 +7,7 @@
 //   unshare -n bash -c 'ip link set lo up && xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
 //     env TARVELA_APP=$PWD/build/bin/tarvela-desktop TARVELA_VIEWER_DIST=$PWD/build/viewer-dist \
 //     node bench/viewer/load-path.mjs [--runs N] [files...]'
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdtempSync, existsSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "../../tests/e2e/lib/app.mjs";
 import { ViewerPage } from "../../tests/pages/lib/viewer-page.mjs";
@@ -16,6 +15,7 @@ import { pidWithArgument, samplePeak } from "./proc-tree.mjs";
 import { makeLargeIfc } from "./make-large-ifc.mjs";
 import { writeFileSync } from "node:fs";
 import { SAMPLES } from "../../tests/support/paths.mjs";
+import { tempFolder, removeTempFolder } from "../../tests/support/temp.mjs";
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 2 ** 20).toFixed(0);
@@ -80,7 +80,7 @@ const args = process.argv.slice(2);
 let runs = 1;
 const runsAt = args.indexOf("--runs");
 if (runsAt >= 0) runs = Number(args.splice(runsAt, 2)[1]);
-const scratch = mkdtempSync(path.join(tmpdir(), "tarvela-bench-load-"));
+const scratch = tempFolder("bench-load");
 let files = args;
 if (files.length === 0) {
   const large = path.join(scratch, "large-model.ifc");
@@ -96,7 +96,7 @@ try {
       const first = await appOpen(profile, file, name, "conversion");
       const reopen = await appOpen(profile, file, name, "cache");
       rows.push({ first, reopen, chromium: await chromiumOpen(file, name) });
-      rmSync(profile, { recursive: true, force: true });
+      removeTempFolder(profile);
     }
     const m = (pick) => median(rows.map(pick));
     const first = m((r) => r.first.time);
@@ -113,5 +113,5 @@ try {
     );
   }
 } finally {
-  rmSync(scratch, { recursive: true, force: true });
+  removeTempFolder(scratch);
 }

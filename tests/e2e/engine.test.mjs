@@ -4,12 +4,12 @@
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { copyFileSync } from "node:fs";
 import path from "node:path";
 import { appBinary } from "./lib/app.mjs";
 import { ENGINE, engines, gone, healthAnswers, startWithEngine } from "./lib/engine.mjs";
 import { until } from "../support/until.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
 function killSidecar(session) {
   return session.executeAsync(`
@@ -81,7 +81,7 @@ test("after the engine crashed, kill_sidecar still succeeds and nothing restarts
 });
 
 test("without the engine beside it the application does not start", async () => {
-  const dir = mkdtempSync(path.join(tmpdir(), "tarvela-no-engine-"));
+  const dir = tempFolder("no-engine");
   try {
     const binary = path.join(dir, "tarvela-desktop");
     copyFileSync(appBinary(), binary);
@@ -99,6 +99,6 @@ test("without the engine beside it the application does not start", async () => 
       new RegExp(`failed to spawn ifc-sidecar: cannot start ${dir}/ifc-sidecar: No such file or directory`),
     );
   } finally {
-    rmSync(dir, { recursive: true, force: true });
+    removeTempFolder(dir);
   }
 });

@@ -6,11 +6,11 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { closeSync, existsSync, openSync, readFileSync, writeSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { SAMPLES } from "../support/paths.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 const WALL = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
@@ -27,9 +27,9 @@ const MODELS = `return [...document.querySelectorAll('#structure-panel [role="tr
 
 let scratch;
 before(() => {
-  scratch = mkdtempSync(path.join(tmpdir(), "tarvela-open-"));
+  scratch = tempFolder("open");
 });
-after(() => rmSync(scratch, { recursive: true, force: true }));
+after(() => removeTempFolder(scratch));
 
 async function withApp(args, body) {
   const app = await RunningApp.start({ args });

@@ -4,13 +4,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { makeTestAuthority, serveHttps } from "./lib/https.mjs";
 import { until } from "../support/until.mjs";
 import { ENGINE_URL } from "../support/config.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
 const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
 const installer = process.env.TARVELA_E2E_INSTALLER;
@@ -74,7 +74,7 @@ const gate = () => {
 };
 
 test("a newer signed release replaces the installed version, which then starts by itself", async () => {
-  const root = mkdtempSync(path.join(tmpdir(), "tarvela-install-"));
+  const root = tempFolder("install");
   const installDir = path.join(root, "Tarvela Desktop");
   const executable = path.join(installDir, "tarvela-desktop");
   const environment = {
@@ -205,7 +205,7 @@ test("a newer signed release replaces the installed version, which then starts b
 });
 
 test("a download without a size shows no percentage until it is installed", async () => {
-  const root = mkdtempSync(path.join(tmpdir(), "tarvela-nosize-"));
+  const root = tempFolder("nosize");
   // Signed with the trusted key, but no installer: the failure comes after "Instalando…".
   const published = path.join(root, "nuevo.run");
   writeFileSync(published, Buffer.alloc(200000, "sin instalador "));
@@ -232,7 +232,7 @@ test("a download without a size shows no percentage until it is installed", asyn
       res.end();
     }
   });
-  const updaterRoot = mkdtempSync(path.join(tmpdir(), "tarvela-tmp-"));
+  const updaterRoot = tempFolder("tmp");
   let app;
   try {
     app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile, TMPDIR: updaterRoot } });

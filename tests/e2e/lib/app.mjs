@@ -1,11 +1,11 @@
 // Starts the real application under WebKitWebDriver, each test with a fresh profile.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync, readlinkSync, existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { descendants, ended } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
+import { tempFolder, removeTempFolder } from "../../support/temp.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -80,7 +80,7 @@ export class RunningApp {
   // `args` follow the automation switch on the application's command line (files to open).
   static async start({ env = {}, binary = appBinary(), args = [] } = {}) {
     if (!process.env.DISPLAY) throw new Error("end-to-end tests need a display (run them under xvfb-run)");
-    const dir = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-"));
+    const dir = tempFolder("e2e");
     const driverEnv = {
       ...process.env,
       TARVELA_E2E_APP: binary,
@@ -221,7 +221,7 @@ export class RunningApp {
     await helpersEnded(helpers);
     if (!process.env.TARVELA_E2E_KEEP) {
       try {
-        rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+        removeTempFolder(this.dir);
       } catch {}
     }
   }

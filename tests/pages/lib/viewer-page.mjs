@@ -1,10 +1,10 @@
 // Opens the built viewer page in Debian's Chromium with no network: every request that does not
 // go to the loopback server is recorded and refused.
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { launchChromium } from "./chromium.mjs";
 import { serveDirectory } from "./static-server.mjs";
+import { tempFolder, removeTempFolder } from "../../support/temp.mjs";
 
 export const PROMPT = "Selecciona un elemento del modelo para ver sus propiedades.";
 // The document asks a public web-font service for its font; without network the text falls back
@@ -32,7 +32,7 @@ export class ViewerPage {
     waitUntil = "load",
   } = {}) {
     const server = await serveDirectory(viewerDist());
-    const profile = mkdtempSync(path.join(tmpdir(), "tarvela-pages-"));
+    const profile = tempFolder("pages");
     const context = await launchChromium(profile, { viewport, args: ["--enable-unsafe-swiftshader"] });
     const viewer = new ViewerPage(server, profile, context);
     await context.route("**/*", (route) => {
@@ -199,6 +199,6 @@ export class ViewerPage {
   async close() {
     await this.context.close();
     await this.server.close();
-    rmSync(this.profile, { recursive: true, force: true });
+    removeTempFolder(this.profile);
   }
 }
