@@ -126,9 +126,11 @@ export class RunningApp {
     const end = Date.now() + timeout;
     for (;;) {
       try {
-        return await Session.create(this.session.baseUrl, {
-          alwaysMatch: { "webkitgtk:browserOptions": { targetAddress: address } },
-        });
+        return await Session.create(
+          this.session.baseUrl,
+          { alwaysMatch: { "webkitgtk:browserOptions": { targetAddress: address } } },
+          { timeout: Math.max(1000, end - Date.now()) },
+        );
       } catch (e) {
         if (Date.now() > end) throw new Error(`nothing answered on ${address}: ${e.message}`, { cause: e });
         await new Promise((r) => setTimeout(r, 250));
