@@ -7,6 +7,12 @@ import { descendants, ended } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
 import { tempFolder, removeTempFolder } from "../../support/temp.mjs";
 
+// In the viewer frame, the status line's text once the last load has ended: the line carries the
+// model's source (data-source) only when a load has succeeded; a failed one says "Error ...".
+export const LOAD_SETTLED = `const status = document.getElementById("status");
+  const text = status.textContent;
+  return (status.dataset.source !== undefined || text.startsWith("Error")) && text`;
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 export const appBinary = () => {
@@ -176,10 +182,7 @@ export class RunningApp {
   // resolves with the status line's final text ("<name> cargado." or the error).
   async loadInViewer(file, { timeout = 120000, interval = 250 } = {}) {
     await (await this.session.find("#file-input")).sendKeys(file);
-    return this.session.waitFor(
-      "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t",
-      { timeout, interval },
-    );
+    return this.session.waitFor(LOAD_SETTLED, { timeout, interval });
   }
 
   // X11 window ids of top-level windows with this exact title.
