@@ -14,12 +14,12 @@
 // processes, the local engine) at that moment. Target: the application within 1.2 times the
 // minimal program's time. bench/startup/timeline.mjs shows where the application's time goes.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { loadavg, tmpdir } from "node:os";
+import { loadavg } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { treeMemory } from "../viewer/proc-tree.mjs";
+import { tempFolder, removeTempFolder } from "../../tests/support/temp.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const programs = {
@@ -34,7 +34,7 @@ const runsAt = args.indexOf("--runs");
 const runs = runsAt >= 0 ? Number(args[runsAt + 1]) : 9;
 
 async function startOnce(binary) {
-  const profile = mkdtempSync(path.join(tmpdir(), "tarvela-startup-"));
+  const profile = tempFolder("startup");
   const env = {
     ...process.env,
     G_MESSAGES_DEBUG: "shell",
@@ -81,7 +81,7 @@ async function startOnce(binary) {
       // The group had already gone.
     }
     try {
-      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      removeTempFolder(profile);
     } catch (e) {
       console.error(`left ${profile}: ${e.message}`);
     }

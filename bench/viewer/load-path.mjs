@@ -7,16 +7,16 @@
 //   unshare -n bash -c 'ip link set lo up && xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
 //     env TARVELA_APP=$PWD/build/bin/tarvela-desktop TARVELA_VIEWER_DIST=$PWD/build/viewer-dist \
 //     node bench/viewer/load-path.mjs [--runs N] [files...]'
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdtempSync, existsSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "../../tests/e2e/lib/app.mjs";
 import { ViewerPage } from "../../tests/pages/lib/viewer-page.mjs";
 import { pidWithArgument, samplePeak } from "./proc-tree.mjs";
 import { makeLargeIfc } from "./make-large-ifc.mjs";
 import { writeFileSync } from "node:fs";
+import { SAMPLES } from "../../tests/support/paths.mjs";
+import { tempFolder, removeTempFolder } from "../../tests/support/temp.mjs";
 
-const samples = process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 2 ** 20).toFixed(0);
 const s = (ms) => (ms / 1000).toFixed(1);
@@ -80,12 +80,12 @@ const args = process.argv.slice(2);
 let runs = 1;
 const runsAt = args.indexOf("--runs");
 if (runsAt >= 0) runs = Number(args.splice(runsAt, 2)[1]);
-const scratch = mkdtempSync(path.join(tmpdir(), "tarvela-bench-load-"));
+const scratch = tempFolder("bench-load");
 let files = args;
 if (files.length === 0) {
   const large = path.join(scratch, "large-model.ifc");
-  writeFileSync(large, makeLargeIfc({ source: path.join(samples, "Ifc4_SampleHouse.ifc"), minMb: 26 }).text, "latin1");
-  files = [path.join(samples, "Ifc4_SampleHouse.ifc"), path.join(samples, "Ifc2x3_Duplex_Architecture.ifc"), large];
+  writeFileSync(large, makeLargeIfc({ source: path.join(SAMPLES, "Ifc4_SampleHouse.ifc"), minMb: 26 }).text, "latin1");
+  files = [path.join(SAMPLES, "Ifc4_SampleHouse.ifc"), path.join(SAMPLES, "Ifc2x3_Duplex_Architecture.ifc"), large];
 }
 try {
   for (const file of files.filter(existsSync)) {
@@ -96,7 +96,7 @@ try {
       const first = await appOpen(profile, file, name, "conversion");
       const reopen = await appOpen(profile, file, name, "cache");
       rows.push({ first, reopen, chromium: await chromiumOpen(file, name) });
-      rmSync(profile, { recursive: true, force: true });
+      removeTempFolder(profile);
     }
     const m = (pick) => median(rows.map(pick));
     const first = m((r) => r.first.time);
@@ -113,5 +113,5 @@ try {
     );
   }
 } finally {
-  rmSync(scratch, { recursive: true, force: true });
+  removeTempFolder(scratch);
 }

@@ -8,12 +8,11 @@ import { randomBytes } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-
-const samples = process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname;
+import { SAMPLES } from "../../tests/support/paths.mjs";
 
 export function parseArgs(argv) {
   const options = {
-    source: path.join(samples, "Ifc4_SampleHouse.ifc"),
+    source: path.join(SAMPLES, "Ifc4_SampleHouse.ifc"),
     out: path.join(tmpdir(), "large-model.ifc"),
     minMb: 26,
   };

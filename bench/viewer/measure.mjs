@@ -3,10 +3,9 @@
 // load and returns { time (ms), peak, idle (bytes) }.
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { SAMPLES } from "../../tests/support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const samples =
-  (process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname) + "/";
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 2 ** 20).toFixed(0);
 const seconds = (ms) => (ms / 1000).toFixed(1);
@@ -20,8 +19,8 @@ export async function measureLoads(idleLabel, loadOnce) {
     ? args
     : [
         path.resolve(here, "../../tests/pages/fixtures/wall.ifc"),
-        samples + "Ifc4_SampleHouse.ifc",
-        samples + "Ifc2x3_Duplex_Architecture.ifc",
+        path.join(SAMPLES, "Ifc4_SampleHouse.ifc"),
+        path.join(SAMPLES, "Ifc2x3_Duplex_Architecture.ifc"),
       ];
   for (const file of files) {
     const name = path.basename(file);

@@ -12,6 +12,7 @@ import path from "node:path";
 import { buildModelTree, buildClassList, visibleRows } from "../../viewer/src/tree-data.js";
 import { ViewerPage } from "../../tests/pages/lib/viewer-page.mjs";
 import { pidWithArgument, samplePeak } from "./proc-tree.mjs";
+import { SAMPLES } from "../../tests/support/paths.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -20,8 +21,7 @@ const option = (name, fallback) => {
 };
 const elements = option("--elements", 50000);
 const runs = option("--runs", 3);
-const samples = process.env.TARVELA_SAMPLES ?? new URL("../../tests/fixtures/samples", import.meta.url).pathname;
-const files = args.length ? args : [path.join(samples, "Ifc2x3_Duplex_Architecture.ifc")];
+const files = args.length ? args : [path.join(SAMPLES, "Ifc2x3_Duplex_Architecture.ifc")];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 2 ** 20).toFixed(1);
 

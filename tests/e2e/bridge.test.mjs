@@ -2,12 +2,12 @@
 // page behaviour.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, writeFileSync, readFileSync, existsSync, chmodSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync, readFileSync, existsSync, chmodSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { serve, html } from "./lib/loopback.mjs";
 import { productVersion } from "./lib/version.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
 const invoke = `
   const [command, args] = arguments;
@@ -147,7 +147,7 @@ test("a foreign page in a frame has no bridge and its hand-made calls are refuse
 });
 
 test("a link for another window opens in the system's handler, not in the page", async () => {
-  const bin = mkdtempSync(path.join(tmpdir(), "tarvela-opener-"));
+  const bin = tempFolder("opener");
   const record = path.join(bin, "opened.txt");
   writeFileSync(path.join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$@" >> "${record}"\n`);
   chmodSync(path.join(bin, "xdg-open"), 0o755);

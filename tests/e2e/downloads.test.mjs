@@ -16,8 +16,8 @@ import {
   focus,
   startAppWithDownloads as startApp,
   typePath,
-  until,
 } from "./lib/save_dialog.mjs";
+import { until } from "../support/until.mjs";
 
 const MODEL = "ISO-10303-21;\nHEADER;\nFILE_NAME('Edificio A');\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n";
 

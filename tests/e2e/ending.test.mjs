@@ -3,7 +3,8 @@
 // outright, since it gets no say), and no engine left behind in any case.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { engines, gone, healthAnswers, startWithEngine, until } from "./lib/engine.mjs";
+import { engines, gone, healthAnswers, startWithEngine } from "./lib/engine.mjs";
+import { until } from "../support/until.mjs";
 
 const exitEvents = (log) => log.split("\n").filter((l) => /run event: Exit$/.test(l)).length;
 
@@ -28,7 +29,7 @@ for (const ending of endings) {
       assert.equal(await app.exitStatus(), ending.status, app.log());
       assert.equal(exitEvents(app.log()), ending.exitEvents, app.log());
       // Killed outright, the host cannot stop its engine; the engine must end by itself.
-      await until("the engine to end", () => gone(engine) || !engines().includes(engine), 5000);
+      await until("the engine to end", () => gone(engine) || !engines().includes(engine), { timeout: 5000 });
       assert.equal(await healthAnswers(), false);
     } finally {
       await app.stop();

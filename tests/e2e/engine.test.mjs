@@ -4,11 +4,12 @@
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { copyFileSync } from "node:fs";
 import path from "node:path";
 import { appBinary } from "./lib/app.mjs";
-import { ENGINE, engines, gone, healthAnswers, startWithEngine, until } from "./lib/engine.mjs";
+import { ENGINE, engines, gone, healthAnswers, startWithEngine } from "./lib/engine.mjs";
+import { until } from "../support/until.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
 function killSidecar(session) {
   return session.executeAsync(`
@@ -19,7 +20,7 @@ function killSidecar(session) {
 }
 
 before(async () => {
-  assert.equal(await healthAnswers(), false, "something already answers on 127.0.0.1:47821; stop it first");
+  assert.equal(await healthAnswers(), false, `something already answers on ${ENGINE}; stop it first`);
 });
 
 test("the engine starts with the application and its lines reach the host's streams with the prefix", async () => {
@@ -36,7 +37,8 @@ test("the engine starts with the application and its lines reach the host's stre
     );
     const out = app.stdout();
     const err = app.stderr();
-    assert.match(out, /^\[ifc-sidecar\] ifc-sidecar listening on http:\/\/127\.0\.0\.1:47821\n\n/m);
+    const address = ENGINE.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
+    assert.match(out, new RegExp(`^\\[ifc-sidecar\\] ifc-sidecar listening on ${address}\n\n`, "m"));
     assert.match(out, /^\[ifc-sidecar\] GET \/health 200\n\n/m);
     assert.match(err, /^\[ifc-sidecar\] quenda: damaged IFC file: línea \d+: .*\n\n/m);
     assert.doesNotMatch(out, /quenda: damaged/);
@@ -50,7 +52,7 @@ test("kill_sidecar from the Shell page stops the engine, and a second call succe
   const { app, engine } = await startWithEngine();
   try {
     assert.deepEqual(await killSidecar(app.session), { ok: true, value: null });
-    await until("the engine to be gone", () => gone(engine), 5000);
+    await until("the engine to be gone", () => gone(engine), { timeout: 5000 });
     assert.equal(await healthAnswers(), false);
     // The engine was reaped before this second call went through the host's main loop, so a
     // restart tied to its end would already show.
@@ -66,7 +68,7 @@ test("after the engine crashed, kill_sidecar still succeeds and nothing restarts
   const { app, engine } = await startWithEngine();
   try {
     process.kill(engine, "SIGKILL");
-    await until("the crashed engine to be reaped", () => gone(engine), 5000);
+    await until("the crashed engine to be reaped", () => gone(engine), { timeout: 5000 });
     // Reaped first, then a call through the host's main loop: a restart would already show.
     assert.deepEqual(await killSidecar(app.session), { ok: true, value: null });
     assert.deepEqual(engines(app.pid), []);
@@ -79,7 +81,7 @@ test("after the engine crashed, kill_sidecar still succeeds and nothing restarts
 });
 
 test("without the engine beside it the application does not start", async () => {
-  const dir = mkdtempSync(path.join(tmpdir(), "tarvela-no-engine-"));
+  const dir = tempFolder("no-engine");
   try {
     const binary = path.join(dir, "tarvela-desktop");
     copyFileSync(appBinary(), binary);
@@ -97,6 +99,6 @@ test("without the engine beside it the application does not start", async () => 
       new RegExp(`failed to spawn ifc-sidecar: cannot start ${dir}/ifc-sidecar: No such file or directory`),
     );
   } finally {
-    rmSync(dir, { recursive: true, force: true });
+    removeTempFolder(dir);
   }
 });

@@ -5,11 +5,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { chmodSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { serve, html } from "./lib/loopback.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
 const TOOL_PAGE = `<!doctype html>
 <a id="archivo" href="file:///etc/hostname" target="_blank">archivo</a>
@@ -39,7 +39,7 @@ function visibleWindowNames(pid) {
 }
 
 test("a remote tool's _blank link and window.open reach the system's handler with web addresses only, and open no window", async () => {
-  const bin = mkdtempSync(path.join(tmpdir(), "tarvela-new-window-"));
+  const bin = tempFolder("new-window");
   const record = path.join(bin, "opened.txt");
   writeFileSync(path.join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$@" >> "${record}"\n`);
   chmodSync(path.join(bin, "xdg-open"), 0o755);
@@ -79,6 +79,6 @@ test("a remote tool's _blank link and window.open reach the system's handler wit
   } finally {
     await app.stop();
     await site.close();
-    rmSync(bin, { recursive: true, force: true });
+    removeTempFolder(bin);
   }
 });

@@ -6,32 +6,27 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { closeSync, existsSync, openSync, readFileSync, writeSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { RunningApp } from "./lib/app.mjs";
+import { LOAD_SETTLED, RunningApp } from "./lib/app.mjs";
+import { SAMPLES } from "../support/paths.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 const WALL = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
 const skip = [HOUSE, WALL].every(existsSync) ? false : `no samples in ${SAMPLES}`;
 const DROP = process.env.TARVELA_XDND_DROP;
 
 const STATUS = "return document.getElementById('status').textContent";
-// The status once the last load has ended: "<name> cargado." or the error.
-const SETTLED =
-  "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t";
 // The models the viewer holds, as the "Estructura" panel names them, in the order they came.
 const MODELS = `return [...document.querySelectorAll('#structure-panel [role="treeitem"][aria-level="1"] .structure-label')]
   .map((label) => label.textContent)`;
 
 let scratch;
 before(() => {
-  scratch = mkdtempSync(path.join(tmpdir(), "tarvela-open-"));
+  scratch = tempFolder("open");
 });
-after(() => rmSync(scratch, { recursive: true, force: true }));
+after(() => removeTempFolder(scratch));
 
 async function withApp(args, body) {
   const app = await RunningApp.start({ args });
@@ -57,7 +52,10 @@ const waitForModels = (session, count) =>
 test("a model named on the command line is loaded at start, and a dropped one joins it", { skip }, () =>
   withApp([HOUSE], async (app) => {
     const { session } = app;
-    assert.equal(await session.waitFor(SETTLED, { timeout: 240000, interval: 250 }), "Ifc4_SampleHouse.ifc cargado.");
+    assert.equal(
+      await session.waitFor(LOAD_SETTLED, { timeout: 240000, interval: 250 }),
+      "Ifc4_SampleHouse.ifc cargado.",
+    );
     assert.deepEqual(await waitForModels(session, 1), ["Ifc4_SampleHouse.ifc"]);
 
     // A real drop from another program: the sample offered as a file address over the X11
@@ -71,14 +69,23 @@ test("a model named on the command line is loaded at start, and a dropped one jo
     );
     execFileSync(DROP, [window, String(origin.X + point.x), String(origin.Y + point.y), WALL], { timeout: 60000 });
     assert.deepEqual(await waitForModels(session, 2), ["Ifc4_SampleHouse.ifc", "Ifc4_WallElementedCase.ifc"]);
-    assert.equal(await session.execute(STATUS), "Ifc4_WallElementedCase.ifc cargado.");
+    // A model joins the world before its load has ended.
+    assert.equal(
+      await session.waitFor(LOAD_SETTLED, { timeout: 60000, interval: 250 }),
+      "Ifc4_WallElementedCase.ifc cargado.",
+    );
   }),
 );
 
+// The larger house is named first: loaded at once, the small wall would be done before it.
 test("several files load in the order they were named", { skip }, () =>
-  withApp([WALL, HOUSE], async ({ session }) => {
-    assert.deepEqual(await waitForModels(session, 2), ["Ifc4_WallElementedCase.ifc", "Ifc4_SampleHouse.ifc"]);
-    assert.equal(await session.execute(STATUS), "Ifc4_SampleHouse.ifc cargado.");
+  withApp([HOUSE, WALL], async ({ session }) => {
+    assert.deepEqual(await waitForModels(session, 2), ["Ifc4_SampleHouse.ifc", "Ifc4_WallElementedCase.ifc"]);
+    // A model joins the world before its load has ended.
+    assert.equal(
+      await session.waitFor(LOAD_SETTLED, { timeout: 60000, interval: 250 }),
+      "Ifc4_WallElementedCase.ifc cargado.",
+    );
   }),
 );
 
@@ -86,7 +93,7 @@ test("a named file that does not exist ends in an error and the application goes
   withApp([path.join(scratch, "no-existe.ifc")], async (app) => {
     const { session } = app;
     assert.equal(
-      await session.waitFor(SETTLED, { timeout: 60000, interval: 250 }),
+      await session.waitFor(LOAD_SETTLED, { timeout: 60000, interval: 250 }),
       "Error al procesar no-existe.ifc: el archivo no existe",
     );
     process.kill(app.pid, 0);
@@ -116,7 +123,7 @@ test("a 100 MB file named on the command line reaches the viewer whole", { skip 
   writeLargeModel(large);
   const expected = createHash("sha256").update(readFileSync(large)).digest("hex");
   await withApp([large], async (app) => {
-    assert.equal(await app.session.waitFor(SETTLED, { timeout: 240000, interval: 500 }), "grande.ifc cargado.");
+    assert.equal(await app.session.waitFor(LOAD_SETTLED, { timeout: 240000, interval: 500 }), "grande.ifc cargado.");
     // The model cache is keyed by the SHA-256 of the bytes the page got: its entry bears the
     // file's own digest only when every byte arrived as it is.
     const kept = path.join(app.dir, "cache", "com.tarvela.desktop", "models", `${expected}.blob`);

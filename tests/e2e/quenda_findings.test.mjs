@@ -9,15 +9,14 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ENGINE, healthAnswers, startWithEngine } from "./lib/engine.mjs";
+import { SAMPLES, outputDir } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "..", "..");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(root, "tests/fixtures/samples");
 const MODEL = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 // Its "Puertas exteriores" fails on the two interior doors and passes the exterior one.
 const DOORS = path.join(here, "fixtures/puertas.ids");
 const QUENDA = `${ENGINE}/quenda/`;
-const SHOTS = process.env.TARVELA_E2E_SHOTS ?? "/work/shots";
+const SHOTS = outputDir();
 
 // What the Shell page shows, and how many findings messages the viewer's document has heard.
 const SHELL_STATE = `const hidden = (id) => document.getElementById(id).classList.contains("is-hidden");
@@ -26,7 +25,7 @@ const SHELL_STATE = `const hidden = (id) => document.getElementById(id).classLis
            viewerHeard: document.getElementById("viewer-frame").contentWindow.__heard };`;
 
 before(async () => {
-  assert.equal(await healthAnswers(), false, "something already answers on 127.0.0.1:47821; stop it first");
+  assert.equal(await healthAnswers(), false, `something already answers on ${ENGINE}; stop it first`);
 });
 
 test("Ver en Lumbra shows the checked model with the failing doors highlighted; a request from another origin changes nothing", async (t) => {

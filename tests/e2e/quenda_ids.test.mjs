@@ -8,11 +8,12 @@ import { existsSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ENGINE, healthAnswers, startWithEngine } from "./lib/engine.mjs";
-import { answerDialog, dialogsAsked, downloadFolders, typePath, until } from "./lib/save_dialog.mjs";
+import { answerDialog, dialogsAsked, downloadFolders, typePath } from "./lib/save_dialog.mjs";
+import { until } from "../support/until.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(root, "tests/fixtures/samples");
 const MODEL = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 // One document made for this test (one of its two specifications fails on two doors) and the
 // benchmark's ten specifications (one fails: it requires members the house does not have).
@@ -49,7 +50,7 @@ const REPORT_SPECS = `return [...document.querySelectorAll("section.spec")].map(
   globalIds: [...box.querySelectorAll("tbody tr")].map((row) => row.cells[0].textContent) }));`;
 
 before(async () => {
-  assert.equal(await healthAnswers(), false, "something already answers on 127.0.0.1:47821; stop it first");
+  assert.equal(await healthAnswers(), false, `something already answers on ${ENGINE}; stop it first`);
 });
 
 test("forced local Quenda checks a sample against IDS documents; the saved HTML report shows the same counts", async () => {
@@ -110,11 +111,9 @@ test("forced local Quenda checks a sample against IDS documents; the saved HTML 
     // save dialog preset with the page's name, which moves it where the user says.
     await session.execute("document.getElementById('ids-download-html').click()");
     const downloaded = path.join(folders.dirs.downloads, "informe-ids-Ifc4_SampleHouse.html");
-    await until(
-      "the report in the download folder",
-      () => existsSync(downloaded) && dialogsAsked(app).length === 1,
-      30000,
-    );
+    await until("the report in the download folder", () => existsSync(downloaded) && dialogsAsked(app).length === 1, {
+      timeout: 30000,
+    });
     assert.deepEqual(dialogsAsked(app), ["informe-ids-Ifc4_SampleHouse.html"]);
     const saved = path.join(folders.dirs.chosen, "informe.html");
     await answerDialog(app, typePath(saved));

@@ -4,7 +4,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, readlinkSync } from "node:fs";
-import { engines, gone, healthAnswers, startWithEngine, until } from "./lib/engine.mjs";
+import { engines, gone, healthAnswers, startWithEngine } from "./lib/engine.mjs";
+import { until } from "../support/until.mjs";
 
 // Living processes whose executable is `file`.
 function running(file) {
@@ -39,24 +40,22 @@ test("a restart from the page ends this instance and starts a new one with the s
 
     assert.equal(await app.exitStatus(), 0, app.log());
     assert.equal(exitEvents(app.log()), 1, app.log());
-    await until("the first engine to end", () => gone(engine), 5000);
+    await until("the first engine to end", () => gone(engine), { timeout: 5000 });
 
     // The new instance runs the same executable (other test runs on this machine run their own).
-    [successorPid] = await until(
-      "the new instance",
-      () => running(executable).length === 1 && running(executable),
-      30000,
-    );
+    [successorPid] = await until("the new instance", () => running(executable).length === 1 && running(executable), {
+      timeout: 30000,
+    });
     assert.notEqual(successorPid, app.pid);
     [successorEngine] = await until(
       "the new instance's engine",
       () => engines(successorPid).length === 1 && engines(successorPid),
-      30000,
+      { timeout: 30000 },
     );
     assert.deepEqual(readFileSync(`/proc/${successorPid}/cmdline`, "utf8").split("\0").filter(Boolean).slice(1), [
       "--automation",
     ]);
-    await until("the new engine to answer", healthAnswers, 10000);
+    await until("the new engine to answer", healthAnswers, { timeout: 10000 });
 
     // It inherited the automation address and shows the Shell page.
     successor = await app.attachToSuccessor(30000);
@@ -68,8 +67,9 @@ test("a restart from the page ends this instance and starts a new one with the s
       try {
         process.kill(successorPid, "SIGTERM");
       } catch {}
-      await until("the new instance to end", () => gone(successorPid), 15000).catch(() => {});
-      if (successorEngine) await until("the new engine to end", () => gone(successorEngine), 5000).catch(() => {});
+      await until("the new instance to end", () => gone(successorPid), { timeout: 15000 }).catch(() => {});
+      if (successorEngine)
+        await until("the new engine to end", () => gone(successorEngine), { timeout: 5000 }).catch(() => {});
     }
     await app.stop();
   }

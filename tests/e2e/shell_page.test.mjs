@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createTcpServer } from "node:net";
 import { RunningApp } from "./lib/app.mjs";
+import { ENGINE_PORT } from "../support/config.mjs";
 
-const ENGINE_PORT = 47821;
 const LOCAL_QUENDA = `http://127.0.0.1:${ENGINE_PORT}/quenda/`;
 
 function listen(server, port) {

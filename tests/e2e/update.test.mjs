@@ -2,12 +2,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, writeFileSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readdirSync, writeFileSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { makeTestAuthority, serveHttps } from "./lib/https.mjs";
 import { nextVersion } from "./lib/version.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
 const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
 const overlayHidden = "return document.getElementById('update-overlay').classList.contains('is-hidden')";
@@ -77,7 +77,7 @@ test("without an update server, or with nothing newer, the page carries on witho
 });
 
 test("a newer release whose signature does not verify stops under the overlay with the failure text, and the keyboard reaches nothing under it", async () => {
-  const keys = mkdtempSync(path.join(tmpdir(), "tarvela-otherkey-"));
+  const keys = tempFolder("otherkey");
   // Signed, but with a key the application does not trust.
   execFileSync("minisign", ["-G", "-W", "-p", path.join(keys, "k.pub"), "-s", path.join(keys, "k.key")], {
     stdio: "pipe",
@@ -103,7 +103,7 @@ test("a newer release whose signature does not verify stops under the overlay wi
       res.end();
     }
   });
-  const updaterRoot = mkdtempSync(path.join(tmpdir(), "tarvela-tmp-"));
+  const updaterRoot = tempFolder("tmp");
   const app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile, TMPDIR: updaterRoot } });
   try {
     const { session } = app;

@@ -4,11 +4,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "./lib/app.mjs";
 import { makeTestAuthority, serveHttps } from "./lib/https.mjs";
+import { until } from "../support/until.mjs";
+import { ENGINE_URL } from "../support/config.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
 const port = Number(process.env.TARVELA_E2E_PORT_UPDATES);
 const installer = process.env.TARVELA_E2E_INSTALLER;
@@ -57,20 +59,12 @@ function processesRunning(file) {
 
 async function engineAnswers() {
   try {
-    await fetch("http://127.0.0.1:47821/health", { signal: AbortSignal.timeout(300) });
+    await fetch(`${ENGINE_URL}/health`, { signal: AbortSignal.timeout(300) });
     return true;
   } catch {
     return false;
   }
 }
-
-const until = async (predicate, what, timeout = 30000) => {
-  const end = Date.now() + timeout;
-  while (!(await predicate())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-};
 
 // A gate the test opens to let the server go on.
 const gate = () => {
@@ -80,7 +74,7 @@ const gate = () => {
 };
 
 test("a newer signed release replaces the installed version, which then starts by itself", async () => {
-  const root = mkdtempSync(path.join(tmpdir(), "tarvela-install-"));
+  const root = tempFolder("install");
   const installDir = path.join(root, "Tarvela Desktop");
   const executable = path.join(installDir, "tarvela-desktop");
   const environment = {
@@ -141,7 +135,7 @@ test("a newer signed release replaces the installed version, which then starts b
     });
     const { session } = app;
     await session.waitFor(overlayShown, { timeout: 30000 });
-    await until(() => downloadAsked, "the download request");
+    await until("the download request", () => downloadAsked, { timeout: 30000 });
     assert.equal(await session.execute(labelText), "Preparando descarga…");
     // The engine was stopped, and gone quiet, before the download was asked for.
     assert.equal(engineAnsweredAtDownload, false);
@@ -162,11 +156,9 @@ test("a newer signed release replaces the installed version, which then starts b
     // Verified, written, started: the application ends with 0 and the installer takes over.
     assert.equal(await app.exitStatus(30000), 0);
     const log = path.join(app.dir, "state/com.tarvela.desktop/install.log");
-    await until(
-      () => existsSync(log) && readFileSync(log, "utf8").includes("starting"),
-      "the installer to finish",
-      60000,
-    );
+    await until("the installer to finish", () => existsSync(log) && readFileSync(log, "utf8").includes("starting"), {
+      timeout: 60000,
+    });
     assert.match(
       readFileSync(path.join(installDir, ".installation"), "utf8"),
       new RegExp(`^version=${nextVersion.replaceAll(".", "\\.")}$`, "m"),
@@ -186,10 +178,11 @@ test("a newer signed release replaces the installed version, which then starts b
     ]);
     // It checked again, found itself up to date and shows no overlay; its engine answers.
     await until(
-      () => server.requests.filter((r) => r.url === "/descargas/latest.json").length === 2,
       "the second check",
+      () => server.requests.filter((r) => r.url === "/descargas/latest.json").length === 2,
+      { timeout: 30000 },
     );
-    await until(engineAnswers, "the new version's engine");
+    await until("the new version's engine", engineAnswers, { timeout: 30000 });
     await successor.waitFor("return document.documentElement.dataset.updateCheck === 'none'");
     assert.equal(await successor.execute(overlayShown), false);
   } finally {
@@ -200,14 +193,16 @@ test("a newer signed release replaces the installed version, which then starts b
         process.kill(pid, "SIGTERM");
       } catch {}
     }
-    await until(() => processesRunning(executable).length === 0, "the new version to end", 15000).catch(() => {});
+    await until("the new version to end", () => processesRunning(executable).length === 0, { timeout: 15000 }).catch(
+      () => {},
+    );
     await app?.stop();
     await server.close();
   }
 });
 
 test("a download without a size shows no percentage until it is installed", async () => {
-  const root = mkdtempSync(path.join(tmpdir(), "tarvela-nosize-"));
+  const root = tempFolder("nosize");
   // Signed with the trusted key, but no installer: the failure comes after "Instalando…".
   const published = path.join(root, "nuevo.run");
   writeFileSync(published, Buffer.alloc(200000, "sin instalador "));
@@ -234,7 +229,7 @@ test("a download without a size shows no percentage until it is installed", asyn
       res.end();
     }
   });
-  const updaterRoot = mkdtempSync(path.join(tmpdir(), "tarvela-tmp-"));
+  const updaterRoot = tempFolder("tmp");
   let app;
   try {
     app = await RunningApp.start({ env: { CURL_CA_BUNDLE: authority.caFile, TMPDIR: updaterRoot } });

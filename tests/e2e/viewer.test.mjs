@@ -3,10 +3,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { RunningApp } from "./lib/app.mjs";
+import { outputDir } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const WALL = path.resolve(here, "..", "pages", "fixtures", "wall.ifc");
@@ -32,7 +32,7 @@ test("a model opened in the viewer frame is shown and its element described on a
     );
     assert.deepEqual(sets, ["Atributos", "Pset_WallCommon", "Qto_WallBaseQuantities"]);
 
-    const shot = path.join(process.env.TARVELA_E2E_SHOTS ?? tmpdir(), "tarvela-viewer-e2e.png");
+    const shot = path.join(outputDir(), "tarvela-viewer-e2e.png");
     writeFileSync(shot, await session.screenshot());
     t.diagnostic(`screenshot: ${shot}`);
   } finally {

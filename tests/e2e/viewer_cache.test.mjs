@@ -3,14 +3,12 @@
 // hidden after a load, a click goes through them, and the "Espacios" toggle shows them.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readdirSync, rmSync, statSync, utimesSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readdirSync, statSync, utimesSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { RunningApp } from "./lib/app.mjs";
+import { SAMPLES } from "../support/paths.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 
 const source = "return document.getElementById('status').dataset.source ?? null";
@@ -88,7 +86,7 @@ test(
     skip: existsSync(HOUSE) ? false : `no ${HOUSE}`,
   },
   async (t) => {
-    const profile = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-profile-"));
+    const profile = tempFolder("e2e-profile");
     // A spot where a shown space lies in front, and what a click there picks with spaces hidden:
     // the second run's first view is the same, so the spot tells whether spaces start hidden.
     let spot = null;
@@ -152,7 +150,7 @@ test(
     } finally {
       // The web view's helper processes may still be writing their caches into the profile for a
       // moment after the application has gone.
-      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      removeTempFolder(profile);
     }
   },
 );

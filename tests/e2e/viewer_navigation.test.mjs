@@ -4,13 +4,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { RunningApp } from "./lib/app.mjs";
+import { SAMPLES, outputDir } from "../support/paths.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 
 const expr = (css) => `(document.querySelector(${JSON.stringify(css)})?.textContent ?? null)`;
@@ -66,7 +63,7 @@ test(
       const behind = await session.waitFor(`return ${expr(TITLE)}`, { timeout: 60000 });
       assert.notEqual(behind, element, "the click picks what is behind the hidden element");
 
-      const shot = path.join(process.env.TARVELA_E2E_SHOTS ?? tmpdir(), "tarvela-viewer-navigation-e2e.png");
+      const shot = path.join(outputDir(), "tarvela-viewer-navigation-e2e.png");
       writeFileSync(shot, await session.screenshot());
       t.diagnostic(`screenshot: ${shot}`);
     } finally {

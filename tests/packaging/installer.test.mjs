@@ -8,16 +8,15 @@ import {
   copyFileSync,
   existsSync,
   mkdirSync,
-  mkdtempSync,
   readFileSync,
   readdirSync,
   rmSync,
   statSync,
   writeFileSync,
 } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
 import { escaped as literal, nextVersion, productVersion } from "../e2e/lib/version.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
 const installer = process.env.TARVELA_E2E_INSTALLER;
 const nextInstaller = process.env.TARVELA_E2E_NEXT_INSTALLER;
@@ -25,7 +24,7 @@ const [current, next] = [productVersion(), nextVersion()];
 
 // A scratch home for one test: the installer writes its menu entry and log under it.
 function scratch() {
-  const root = mkdtempSync(path.join(tmpdir(), "tarvela-installer-"));
+  const root = tempFolder("installer");
   const env = {
     ...process.env,
     HOME: root,

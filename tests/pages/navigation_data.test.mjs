@@ -14,6 +14,7 @@ import {
 } from "../../viewer/src/tree-data.js";
 import { readUnitAssignment, unitFor, readableNumber } from "../../viewer/src/units.js";
 import { inheritedSets, materialRows } from "../../viewer/src/panel-details.js";
+import { sample } from "../support/paths.mjs";
 
 // The kit's shape: class entries (category, no id) alternate with item entries (id, no category).
 const cls = (category, ...children) => ({ category, localId: null, children });
@@ -167,9 +168,7 @@ test("units from the file's unit assignment", async (t) => {
   });
 
   await t.test("the samples and fixtures give their project's GlobalId and units", () => {
-    const house = readUnitAssignment(
-      readFileSync(new URL("../fixtures/samples/Ifc4_SampleHouse.ifc", import.meta.url), "utf8"),
-    );
+    const house = readUnitAssignment(readFileSync(sample("Ifc4_SampleHouse.ifc"), "utf8"));
     assert.equal(house.units.LENGTHUNIT, "mm");
     assert.equal(house.units.PLANEANGLEUNIT, "°");
     assert.equal(house.units.MASSUNIT, "kg");

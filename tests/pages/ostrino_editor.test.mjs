@@ -3,16 +3,17 @@
 // the main controls by keyboard.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtemp, readFile, rm, mkdir } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, mkdir } from "node:fs/promises";
 import path from "node:path";
 import { launchChromium } from "./lib/chromium.mjs";
 import { startEngine } from "./lib/engine.mjs";
+import { IDS_TESTCASES, outputDir } from "../support/paths.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
-const CASES = process.env.TARVELA_IDS_TESTCASES ?? new URL("../fixtures/ids/testcases", import.meta.url).pathname;
+const CASES = IDS_TESTCASES;
 const WALL = new URL("./fixtures/wall.ifc", import.meta.url).pathname;
 const SUITE_DOCUMENT = path.join(CASES, "attribute/pass-name_restrictions_will_match_any_result_1_3.ids");
-const SHOTS = process.env.TARVELA_SHOTS ?? "/work/shots";
+const SHOTS = outputDir();
 
 let engine;
 let context;
@@ -20,7 +21,7 @@ let page;
 let profile;
 before(async () => {
   engine = await startEngine();
-  profile = await mkdtemp(path.join(tmpdir(), "ostrino-editor-"));
+  profile = tempFolder("ostrino-editor");
   context = await launchChromium(profile, { viewport: { width: 1600, height: 1000 } });
   page = await context.newPage();
   page.setDefaultTimeout(30000);
@@ -28,7 +29,7 @@ before(async () => {
 after(async () => {
   await context?.close();
   await engine?.stop();
-  if (profile) await rm(profile, { recursive: true, force: true });
+  if (profile) removeTempFolder(profile);
 });
 beforeEach(async () => {
   await page.goto(`${engine.url}/ostrino/`);

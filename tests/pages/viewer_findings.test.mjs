@@ -8,8 +8,8 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { ViewerPage } from "./lib/viewer-page.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
-const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", import.meta.url).pathname;
 const HOUSE = "Ifc4_SampleHouse.ifc";
 const present = existsSync(path.join(SAMPLES, HOUSE));
 // The house's three doors: the exterior one passes "Puertas exteriores", the two interior ones fail.

@@ -7,10 +7,10 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ViewerPage } from "./lib/viewer-page.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const WALL = path.join(here, "fixtures", "wall.ifc");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", import.meta.url).pathname;
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 
 let viewer;

@@ -5,18 +5,17 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ViewerPage, PROMPT } from "./lib/viewer-page.mjs";
 import { readEntities, storeyClassCounts, classCount } from "./lib/step-counts.mjs";
+import { SAMPLES, outputDir } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 const WALL = path.join(here, "fixtures", "wall.ifc");
 const TYPED_MM = path.join(here, "fixtures", "typed-wall-mm.ifc");
-const SHOTS = process.env.TARVELA_PAGES_OUT ?? path.join(tmpdir(), "tarvela-pages-shots");
+const SHOTS = outputDir();
 
 let viewer;
 let page;

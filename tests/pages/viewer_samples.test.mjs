@@ -6,8 +6,8 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { ViewerPage } from "./lib/viewer-page.mjs";
 import { hasOwnPropertySets, readEntities } from "./lib/step-counts.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
-const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", import.meta.url).pathname;
 const FILES = ["Ifc4_SampleHouse.ifc", "Ifc2x3_Duplex_Architecture.ifc"];
 const missing = FILES.filter((f) => !existsSync(path.join(SAMPLES, f)));
 

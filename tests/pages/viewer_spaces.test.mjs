@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { ViewerPage } from "./lib/viewer-page.mjs";
+import { SAMPLES } from "../support/paths.mjs";
 
-const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", import.meta.url).pathname;
 // The house's spaces fill its rooms, so the middle of the first view lies inside one.
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
 

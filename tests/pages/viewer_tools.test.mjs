@@ -1,22 +1,21 @@
 // Cuts, storey plans and measuring in the built viewer, in Chromium with no network: a cut through
 // the fixture wall takes its half out of picking, a storey plan of the sample house shows only
 // what lies at or below its cut, and a distance between two corners of the millimetre wall reads
-// the wall's length in millimetres. Screenshots go to TARVELA_PAGES_OUT (default a temporary
-// folder).
+// the wall's length in millimetres. Screenshots go to the tests' output
+// folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ViewerPage, PROMPT } from "./lib/viewer-page.mjs";
+import { SAMPLES, outputDir } from "../support/paths.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const WALL = path.join(here, "fixtures", "wall.ifc");
 const WALL_MM = path.join(here, "fixtures", "typed-wall-mm.ifc");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(here, "..", "fixtures", "samples");
 const HOUSE = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
-const OUT = process.env.TARVELA_PAGES_OUT ?? mkdtempSync(path.join(tmpdir(), "tarvela-tools-"));
+const OUT = outputDir();
 
 // Each test has a page of its own, opened on one model.
 let viewer;

@@ -2,11 +2,11 @@
 // contents, clicks against drags, and a second file of the same name.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ViewerPage, PROMPT } from "./lib/viewer-page.mjs";
+import { tempFolder, removeTempFolder } from "../support/temp.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const WALL = path.join(here, "fixtures", "wall.ifc");
@@ -53,11 +53,11 @@ let viewer;
 let spare;
 before(async () => {
   viewer = await ViewerPage.open();
-  spare = mkdtempSync(path.join(tmpdir(), "tarvela-pages-files-"));
+  spare = tempFolder("pages-files");
 });
 after(async () => {
   await viewer?.close();
-  if (spare) rmSync(spare, { recursive: true, force: true });
+  if (spare) removeTempFolder(spare);
 });
 
 // Presses and releases, waits until the panel has been rewritten, and returns it.

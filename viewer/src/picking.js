@@ -30,6 +30,21 @@ const ITEM_DATA_SETTINGS = {
 // plan's fading), put back when the selection moves off it instead of the model's own colours.
 const NO_DETAILS = { fetch: async () => null, render: () => {} };
 
+// The kit drops an update asked for within `maxUpdateRate` of the previous one, forced or not:
+// two quick clicks left the first one's highlight on screen after the second had settled, until
+// the kit's own deferred update came round. The limit is read before the update's first wait, so
+// it is lifted for this one call only.
+function updateNow(manager) {
+  const { settings } = manager;
+  const rate = settings.maxUpdateRate;
+  settings.maxUpdateRate = 0;
+  try {
+    return manager.update(true);
+  } finally {
+    settings.maxUpdateRate = rate;
+  }
+}
+
 export function enablePicking({
   world,
   loader,
@@ -96,7 +111,7 @@ export function enablePicking({
       selection = null;
     }
     if (!target) {
-      await manager.update(true);
+      await updateNow(manager);
       if (stale()) return;
       renderPanel(panel, undefined);
       onSelected(null);
@@ -104,7 +119,7 @@ export function enablePicking({
     }
     selection = target;
     await target.model.highlight([target.localId], HIGHLIGHT);
-    await manager.update(true);
+    await updateNow(manager);
     if (stale()) return;
     const [data] = await target.model.getItemsData([target.localId], ITEM_DATA_SETTINGS);
     if (stale()) return;

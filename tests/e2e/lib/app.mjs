@@ -1,11 +1,17 @@
 // Starts the real application under WebKitWebDriver, each test with a fresh profile.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync, readlinkSync, existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { descendants, ended } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
+import { tempFolder, removeTempFolder } from "../../support/temp.mjs";
+
+// In the viewer frame, the status line's text once the last load has ended: the line carries the
+// model's source (data-source) only when a load has succeeded; a failed one says "Error ...".
+export const LOAD_SETTLED = `const status = document.getElementById("status");
+  const text = status.textContent;
+  return (status.dataset.source !== undefined || text.startsWith("Error")) && text`;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -80,7 +86,7 @@ export class RunningApp {
   // `args` follow the automation switch on the application's command line (files to open).
   static async start({ env = {}, binary = appBinary(), args = [] } = {}) {
     if (!process.env.DISPLAY) throw new Error("end-to-end tests need a display (run them under xvfb-run)");
-    const dir = mkdtempSync(path.join(tmpdir(), "tarvela-e2e-"));
+    const dir = tempFolder("e2e");
     const driverEnv = {
       ...process.env,
       TARVELA_E2E_APP: binary,
@@ -126,9 +132,11 @@ export class RunningApp {
     const end = Date.now() + timeout;
     for (;;) {
       try {
-        return await Session.create(this.session.baseUrl, {
-          alwaysMatch: { "webkitgtk:browserOptions": { targetAddress: address } },
-        });
+        return await Session.create(
+          this.session.baseUrl,
+          { alwaysMatch: { "webkitgtk:browserOptions": { targetAddress: address } } },
+          { timeout: Math.max(1000, end - Date.now()) },
+        );
       } catch (e) {
         if (Date.now() > end) throw new Error(`nothing answered on ${address}: ${e.message}`, { cause: e });
         await new Promise((r) => setTimeout(r, 250));
@@ -174,10 +182,7 @@ export class RunningApp {
   // resolves with the status line's final text ("<name> cargado." or the error).
   async loadInViewer(file, { timeout = 120000, interval = 250 } = {}) {
     await (await this.session.find("#file-input")).sendKeys(file);
-    return this.session.waitFor(
-      "const t = document.getElementById('status').textContent; return (t.endsWith('cargado.') || t.startsWith('Error')) && t",
-      { timeout, interval },
-    );
+    return this.session.waitFor(LOAD_SETTLED, { timeout, interval });
   }
 
   // X11 window ids of top-level windows with this exact title.
@@ -221,7 +226,7 @@ export class RunningApp {
     await helpersEnded(helpers);
     if (!process.env.TARVELA_E2E_KEEP) {
       try {
-        rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+        removeTempFolder(this.dir);
       } catch {}
     }
   }

@@ -3,8 +3,10 @@
 import { existsSync } from "node:fs";
 import { processes } from "./processes.mjs";
 import { RunningApp } from "./app.mjs";
+import { until } from "../../support/until.mjs";
+import { ENGINE_URL } from "../../support/config.mjs";
 
-export const ENGINE = "http://127.0.0.1:47821";
+export const ENGINE = ENGINE_URL;
 
 export async function healthAnswers() {
   try {
@@ -12,17 +14,6 @@ export async function healthAnswers() {
     return true;
   } catch {
     return false;
-  }
-}
-
-// Polls `check` until it gives a truthy value, which it resolves with.
-export async function until(what, check, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
   }
 }
 

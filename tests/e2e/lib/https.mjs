@@ -1,13 +1,13 @@
 // A loopback HTTPS server with a certificate authority made for the test; the application trusts
 // it through CURL_CA_BUNDLE in its own environment only.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:https";
-import { tmpdir } from "node:os";
 import path from "node:path";
+import { tempFolder } from "../../support/temp.mjs";
 
 export function makeTestAuthority() {
-  const dir = mkdtempSync(path.join(tmpdir(), "tarvela-ca-"));
+  const dir = tempFolder("ca");
   const run = (...args) => execFileSync("openssl", args, { cwd: dir, stdio: "pipe" });
   run(
     "req",

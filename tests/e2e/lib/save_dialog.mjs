@@ -1,22 +1,13 @@
 // The application's downloads as a user meets them: a download folder of the test's own, and the
 // real GTK save dialog that each finished download opens, driven with xdotool.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { RunningApp } from "./app.mjs";
+import { until } from "../../support/until.mjs";
+import { tempFolder, removeTempFolder } from "../../support/temp.mjs";
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-export async function until(what, probe, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const xdo = (...args) =>
   execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
@@ -26,7 +17,7 @@ const xdo = (...args) =>
 // in the application's own process even when a portal runs on the session bus, so that xdotool
 // can reach it.
 export function downloadFolders() {
-  const root = mkdtempSync(path.join(tmpdir(), "tarvela-downloads-"));
+  const root = tempFolder("downloads");
   const dirs = {
     root,
     config: path.join(root, "config"),
@@ -38,7 +29,7 @@ export function downloadFolders() {
   return {
     dirs,
     env: { XDG_CONFIG_HOME: dirs.config, GTK_USE_PORTAL: "0" },
-    remove: () => rmSync(root, { recursive: true, force: true }),
+    remove: () => removeTempFolder(root),
   };
 }
 
@@ -105,7 +96,7 @@ export async function answerDialog(app, keys) {
     await focus(id);
     keys();
     try {
-      await until("the dialog to close", () => !dialogWindows(app).includes(id), 10000);
+      await until("the dialog to close", () => !dialogWindows(app).includes(id), { timeout: 10000 });
       return;
     } catch (e) {
       if (attempt === 3) throw e;

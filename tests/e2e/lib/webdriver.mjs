@@ -15,8 +15,11 @@ export class Session {
     this.id = id;
   }
 
-  static async create(baseUrl, capabilities) {
-    const body = await request(baseUrl, "POST", "/session", { capabilities });
+  // `timeout` bounds the wait for the driver's answer: a driver asked to attach to an address
+  // where nothing listens may never answer.
+  static async create(baseUrl, capabilities, { timeout } = {}) {
+    const signal = timeout === undefined ? undefined : AbortSignal.timeout(timeout);
+    const body = await request(baseUrl, "POST", "/session", { capabilities }, signal);
     return new Session(baseUrl, body.value.sessionId);
   }
 
@@ -98,9 +101,10 @@ export class Element {
   }
 }
 
-async function request(baseUrl, method, path, payload) {
+async function request(baseUrl, method, path, payload, signal) {
   const response = await fetch(baseUrl + path, {
     method,
+    signal,
     headers: payload === undefined ? {} : { "Content-Type": "application/json" },
     body: payload === undefined ? undefined : JSON.stringify(payload),
   });

@@ -1,10 +1,10 @@
 // Opens the built viewer page in Debian's Chromium with no network: every request that does not
 // go to the loopback server is recorded and refused.
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { launchChromium } from "./chromium.mjs";
 import { serveDirectory } from "./static-server.mjs";
+import { tempFolder, removeTempFolder } from "../../support/temp.mjs";
 
 export const PROMPT = "Selecciona un elemento del modelo para ver sus propiedades.";
 // The document asks a public web-font service for its font; without network the text falls back
@@ -32,7 +32,7 @@ export class ViewerPage {
     waitUntil = "load",
   } = {}) {
     const server = await serveDirectory(viewerDist());
-    const profile = mkdtempSync(path.join(tmpdir(), "tarvela-pages-"));
+    const profile = tempFolder("pages");
     const context = await launchChromium(profile, { viewport, args: ["--enable-unsafe-swiftshader"] });
     const viewer = new ViewerPage(server, profile, context);
     await context.route("**/*", (route) => {
@@ -173,8 +173,18 @@ export class ViewerPage {
     return this.page.evaluate(() => window.__panelWrites);
   }
 
-  // The colour drawn at a point of the page, as [r, g, b]; the page itself decodes the screenshot.
+  // Resolves once a frame begun after the call has been drawn: what the page changed before it is
+  // on screen then.
+  nextFrame() {
+    return this.page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+    );
+  }
+
+  // The colour drawn at a point of the page, as [r, g, b], read from the first frame drawn after
+  // the call; the page itself decodes the screenshot.
   async pixel({ x, y }) {
+    await this.nextFrame();
     const png = await this.page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
     return this.page.evaluate(async (b64) => {
       const img = new Image();
@@ -189,6 +199,6 @@ export class ViewerPage {
   async close() {
     await this.context.close();
     await this.server.close();
-    rmSync(this.profile, { recursive: true, force: true });
+    removeTempFolder(this.profile);
   }
 }

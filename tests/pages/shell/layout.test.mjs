@@ -4,9 +4,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
 import { ShellBrowser } from "./lib/shell-page.mjs";
+import { outputDir } from "../../support/paths.mjs";
 
 let browser;
 let shell;
@@ -176,7 +176,7 @@ test("switch: invisible but focusable checkbox, space toggles it, track and thum
 test("screenshot at 1400 × 900 shows the taskbar, its active entry and the content area", async (t) => {
   await shell.page.mouse.move(700, 450);
   await transitionsDone();
-  const dir = process.env.TARVELA_PAGES_OUT ?? path.join(tmpdir(), "tarvela-pages");
+  const dir = outputDir();
   mkdirSync(dir, { recursive: true });
   const file = path.join(dir, "shell-page.png");
   const png = await shell.page.screenshot({ path: file });

@@ -5,20 +5,13 @@ import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { ShellBrowser, navigated } from "./lib/shell-page.mjs";
 import { StandIn } from "./lib/stand-ins.mjs";
+import { until } from "../../support/until.mjs";
 
 const PROBE_LIMIT_MS = 3500;
 const noticeBoth = (label) =>
   `${label} no pudo conectarse ni al servidor ni al motor local. Reintentá en unos segundos.`;
 const noticeOnline = (label) => `${label} necesita conexión a internet para funcionar.`;
 
-// Resolves once `predicate` holds, polling; fails after `timeout`.
-async function until(predicate, timeout) {
-  const end = Date.now() + timeout;
-  while (!predicate()) {
-    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
 // A request the page makes now to `standIn`, resolved once the stand-in has answered it: whatever
 // the page started before has at least been sent by then.
 const afterMarker = (shell, standIn) =>
@@ -281,7 +274,10 @@ describe("sequences of activations", { concurrency: true }, () => {
     // makes after that, seen by Pelvar's stand-in, marks that whatever followed has had its turn.
     const lateEnough = async () => {
       const gaveUp = quenda.abandoned.length + 1;
-      await until(() => quenda.abandoned.length >= gaveUp, PROBE_LIMIT_MS + 10000);
+      await until("the page to give up its probes", () => quenda.abandoned.length >= gaveUp, {
+        timeout: PROBE_LIMIT_MS + 10000,
+        interval: 25,
+      });
       await afterMarker(shell, pelvar);
     };
 

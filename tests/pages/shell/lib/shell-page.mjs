@@ -4,13 +4,12 @@
 // its own server, hence its own origin and its own local storage, so cases can run side by side.
 import { execFile } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdtempSync, rmSync } from "node:fs";
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { launchChromium } from "../../lib/chromium.mjs";
+import { tempFolder, removeTempFolder } from "../../../support/temp.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ROOT = path.resolve(here, "../../../..");
@@ -26,7 +25,7 @@ async function fillShellPage(sites, engine) {
   const config = JSON.parse(await readFile(path.join(ROOT, "host/tarvela.conf.json"), "utf8"));
   for (const [tool, entry] of Object.entries(config.tools)) entry.online = sites[tool]?.url ?? NOWHERE;
   config.engine.port = Number(new URL(engine?.url ?? NOWHERE).port);
-  const folder = await mkdtemp(path.join(tmpdir(), "tarvela-shell-page-"));
+  const folder = tempFolder("shell-page");
   const configFile = path.join(folder, "test.conf.json");
   await writeFile(configFile, JSON.stringify(config));
   await promisify(execFile)(process.env.CMAKE_COMMAND ?? "cmake", [
@@ -74,14 +73,14 @@ async function serveShell(sites, engine) {
     close: async () => {
       server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
-      await rm(folder, { recursive: true, force: true });
+      removeTempFolder(folder);
     },
   };
 }
 
 export class ShellBrowser {
   static async launch({ viewport = { width: 1400, height: 900 } } = {}) {
-    const profile = mkdtempSync(path.join(tmpdir(), "tarvela-shell-pages-"));
+    const profile = tempFolder("shell-pages");
     const context = await launchChromium(profile, { viewport });
     // A machine shared with builds can be slow to start pages; the cases wait on events anyway.
     context.setDefaultTimeout(90000);
@@ -116,7 +115,7 @@ export class ShellBrowser {
   async close() {
     for (const shell of this.pages) await shell.server.close();
     await this.context.close();
-    rmSync(this.profile, { recursive: true, force: true });
+    removeTempFolder(this.profile);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "../../temp_dir.hpp"
 #include "command_run.hpp"
 #include "test_data.hpp"
 #include "zip_archive.hpp"
@@ -21,6 +22,12 @@ const fs::path kCases = IDS_TESTCASES_DIR;
 
 using Run = test_support::CommandRun;
 
+// A file in the test program's scratch folder, which goes with everything in it when the program ends.
+fs::path temp_file(const std::string& name) {
+    static const test_support::TempDir scratch;
+    return scratch.file(name);
+}
+
 // Standard error goes with the output, unless the output must stay whole (JSON).
 Run run(const std::string& arguments, bool with_errors = true) {
     return test_support::run_command("'" IFC_CHECK_BIN "' " + arguments +
@@ -30,10 +37,6 @@ Run run(const std::string& arguments, bool with_errors = true) {
 std::string pair(const std::string& folder, const std::string& stem) {
     auto base = kCases / folder / stem;
     return "'" + base.string() + ".ifc' '" + base.string() + ".ids'";
-}
-
-fs::path temp_file(const std::string& name) {
-    return fs::temp_directory_path() / ("ifc-check-test-" + std::to_string(::getpid()) + "-" + name);
 }
 
 TEST(IfcCheck, ExitStatusTellsTheOutcome) {
@@ -68,8 +71,9 @@ TEST(IfcCheck, ExitStatusTellsTheOutcome) {
 
 TEST(IfcCheck, WritesJsonHtmlAndBcfOfTheSameReport) {
     SKIP_WITHOUT_DATA(IDS_TESTCASES_DIR);
-    auto html = temp_file("report.html");
-    auto bcf = temp_file("report.bcf");
+    const test_support::TempDir dir;
+    auto html = dir.file("report.html");
+    auto bcf = dir.file("report.bcf");
     auto result = run(pair("property", "fail-specifying_a_value_fails_against_different_values") +
                       " --json --html '" + html.string() + "' --bcf '" + bcf.string() + "'");
     EXPECT_EQ(result.status, 1);
@@ -100,8 +104,6 @@ TEST(IfcCheck, WritesJsonHtmlAndBcfOfTheSameReport) {
     zip_close(archive);
     EXPECT_NE(std::string(buffer).find("<Component IfcGuid=\"2nJrDaLQfJ1QPhdJR0o97J\"/>"), std::string::npos)
         << buffer;
-    fs::remove(html);
-    fs::remove(bcf);
 }
 
 TEST(IfcCheck, AModelInsideAnIfczipGivesTheSameReport) {

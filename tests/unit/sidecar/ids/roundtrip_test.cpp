@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../temp_dir.hpp"
 #include "ids/checker.hpp"
 #include "ids/document.hpp"
 #include "ids/document_json.hpp"
@@ -30,8 +31,8 @@ using testing_support::SuiteCase;
 // libxml2's validator (xmllint) against the published schema file, not the engine's embedded
 // copy; the schema's W3C imports resolve offline through the build's catalogue.
 std::string schema_complaints(const std::string& xml) {
-    auto file = fs::temp_directory_path() / ("ids-roundtrip-" + std::to_string(::getpid()) + ".ids");
-    std::ofstream(file, std::ios::binary) << xml;
+    const test_support::TempDir dir;
+    const auto file = dir.write("roundtrip.ids", xml);
     std::string command = "XML_CATALOG_FILES='" IDS_XML_CATALOG
                           "' xmllint --noout --nonet --schema '" IDS_SCHEMA_DIR "/ids.xsd' '" +
                           file.string() + "' 2>&1";
@@ -42,7 +43,6 @@ std::string schema_complaints(const std::string& xml) {
         while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
         status = ::pclose(pipe);
     }
-    fs::remove(file);
     return status == 0 ? std::string() : "xmllint status " + std::to_string(status) + ":\n" + output;
 }
 

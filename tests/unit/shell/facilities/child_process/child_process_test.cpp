@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../../../temp_dir.hpp"
+
 namespace shell::child_process {
 namespace {
 
@@ -89,12 +91,11 @@ TEST_F(ChildProcess, MissingProgramFailsToSpawnWithTheSystemReason) {
     auto spawned = spawn({"/nonexistent/ifc-sidecar", {}}, executor_);
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error().message, "cannot start /nonexistent/ifc-sidecar: No such file or directory");
-    auto plain = std::filesystem::temp_directory_path() / ("not-executable-" + std::to_string(::getpid()));
-    { std::ofstream(plain) << "#!/bin/sh\n"; }
+    const test_support::TempDir dir;
+    const auto plain = dir.write("not-executable", "#!/bin/sh\n");
     std::filesystem::permissions(plain,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     auto not_executable = spawn({plain, {}}, executor_);
-    std::filesystem::remove(plain);
     ASSERT_FALSE(not_executable);
     EXPECT_EQ(not_executable.error().message, "cannot start " + plain.string() + ": Permission denied");
 }
