@@ -40,7 +40,7 @@ export class ModelLoader {
     this.lastSource = null;
   }
 
-  // Resolves once this file's load has ended, successfully or not.
+  // Resolves once this file's load has ended, with its model or null.
   enqueue(file) {
     const run = this.queue.then(() => this.load(file));
     this.queue = run;
@@ -126,10 +126,12 @@ export class ModelLoader {
       const sphere = model.box.getBoundingSphere(new THREE.Sphere());
       await this.world.camera.controls.fitToSphere(sphere, true);
       this.setStatus(`${name} cargado.`, { source: this.lastSource });
+      return model;
     } catch (error) {
       if (!(error instanceof CancelledError)) console.error(error);
       const message = signal.aborted ? "cancelado" : errorText(error);
       this.setStatus(`Error al procesar ${name}: ${message}`);
+      return null;
     } finally {
       if (this.running === running) this.running = null;
       this.progress?.end();

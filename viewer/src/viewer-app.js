@@ -9,8 +9,15 @@ import { createLoadProgress } from "./load-progress.js";
 import { Visibility } from "./visibility.js";
 import { StructurePanel } from "./structure-panel.js";
 import { CameraViews } from "./camera-views.js";
-import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
-import { containerOf } from "./tree-data.js";
+import { enableCopy } from "./panel-view.js";
+import { ViewerContext } from "./viewer-context.js";
+import { describeFromKit } from "./kit-record.js";
+import { SearchView } from "./search-view.js";
+import * as THREE from "three";
+import * as FRAGS from "@thatopen/fragments";
+
+// Every result of a search, selected at once: the selection's blue.
+const ALL_RESULTS = { color: new THREE.Color("#085cea"), renderedFaces: FRAGS.RenderedFaces.TWO, opacity: 1, transparent: false };
 import { enableTools } from "./tool-controls.js";
 import { FindingsView } from "./findings-view.js";
 import { acceptDrops, openHandedOver } from "./handed-files.js";
@@ -42,9 +49,12 @@ export function startViewer({ findings } = {}) {
   loader = new ModelLoader(world, setStatus, { progress });
   loader.warmUp();
 
-  // Navigation: what is hidden, the model tree, the camera commands, readable properties.
+  // What the features share: the models' records and data, frames, serial tasks, test state.
+  const context = new ViewerContext({ world, loader });
+  context.expose();
+  // Navigation: what is hidden, the model tree, the camera commands.
   const visibility = new Visibility(loader);
-  const units = new UnitCatalogue();
+  const units = { unitsOf: (model) => context.unitsOf(model), lengthUnitOf: (model) => context.lengthUnitOf(model) };
   const camera = new CameraViews({ world, loader, visibility });
   let structure = null;
   let tools = null;
@@ -55,14 +65,14 @@ export function startViewer({ findings } = {}) {
     container,
     panel,
     isPickable: (model) => visibility.isPickable(model),
-    details: panelDetails({
-      units,
-      storeyOf: ({ model, localId }) => {
-        const holder = containerOf(structure?.nodeOf(model, localId));
-        return holder ? structure.nameOf(holder) : null;
-      },
-    }),
-    onSelected: (target) => structure?.reveal(target),
+    // The file's own reading of the element; the kit's attributes when the file could not be read.
+    describe: async ({ model, localId }) =>
+      (await context.elementOf(model, localId).catch((error) => console.error(error))) ??
+      describeFromKit(model, localId),
+    onSelected: (target) => {
+      context.state.selection = target && { model: loader.nameOf(target.model), localId: target.localId };
+      structure?.reveal(target);
+    },
     toolAt: () => tools?.toolAt(),
     baseStyle: (model, localId) => findingsView?.styleOf(model, localId) ?? tools?.styleOf(model, localId) ?? null,
   });
@@ -75,17 +85,51 @@ export function startViewer({ findings } = {}) {
     labelOf: (model) => loader.nameOf(model),
     removeModel: async (entry) => {
       picking.forget(entry.model);
+      context.forget(entry.model);
       await loader.remove(entry.model);
       await structure.sync(loader.models);
       await tools.modelsChanged();
     },
   });
 
+  // Search results act on the tree's record of what is hidden, as its own buttons do.
+  let selectedAll = [];
+  const searchAct = (action, items) =>
+    context.serial(async () => {
+      for (const { model, ids } of selectedAll) await model.resetHighlight(ids);
+      selectedAll = [];
+      const byKey = new Map();
+      for (const { model, ids } of items) {
+        const entry = structure.entryOf(model);
+        if (entry && ids.length > 0) byKey.set(entry.key, ids);
+      }
+      if (action === "isolate") await visibility.isolate(structure.entries, byKey);
+      else if (action === "hide") await visibility.setItems(structure.entries, byKey, false);
+      else if (action === "select-all") {
+        const first = items.find((i) => i.ids.length > 0);
+        if (first) await picking.select({ model: first.model, localId: first.ids[0] });
+        for (const { model, ids } of items) if (ids.length > 0) await model.highlight(ids, ALL_RESULTS);
+        selectedAll = items.filter((i) => i.ids.length > 0);
+        context.state.selectedAll = selectedAll.reduce((n, i) => n + i.ids.length, 0);
+      }
+      await context.requestFrame();
+      structure.render();
+    });
+  new SearchView({
+    input: document.getElementById("viewer-search"),
+    box: document.getElementById("search-results"),
+    context,
+    loader,
+    select: (target) => picking.select(target),
+    act: searchAct,
+  });
+
   // A chosen, dropped or handed-over file: its units are read, and it joins the loader's queue.
   const openFile = (file) => {
-    units.readFile(file);
+    context.readFile(file);
     return loader
       .enqueue(file)
+      .then((model) => model && context.attach(model, file))
       .then(() => structure.sync(loader.models))
       .then(() => tools?.modelsChanged())
       .catch((error) => console.error(error));

@@ -1,0 +1,52 @@
+// The page's side of the model data worker (model-data-worker.js): one worker for the page's
+// life, every call a promise. A worker that fails rejects what waits on it and is started anew
+// by the next call.
+const wasmPath = () => new URL("./wasm/", document.baseURI).href;
+
+export class ModelData {
+  constructor() {
+    this.worker = null;
+    this.next = 1;
+    this.waiting = new Map();
+  }
+
+  call(op, args) {
+    if (!this.worker) {
+      this.worker = new Worker(new URL("./model-data-worker.js", import.meta.url), { type: "module" });
+      this.worker.onmessage = ({ data }) => {
+        const settle = this.waiting.get(data.id);
+        this.waiting.delete(data.id);
+        if (data.error === undefined) settle?.resolve(data.result);
+        else settle?.reject(new Error(data.error));
+      };
+      this.worker.onerror = (event) => {
+        for (const { reject } of this.waiting.values()) reject(new Error(event.message || "model data worker failed"));
+        this.waiting.clear();
+        this.worker.terminate();
+        this.worker = null;
+      };
+    }
+    const id = this.next++;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject });
+      this.worker.postMessage({ id, op, args });
+    });
+  }
+
+  // Resolves with { handle, projectGuid, units, storeys, elements }.
+  open(file) {
+    return this.call("open", { file, wasmPath: wasmPath() });
+  }
+
+  element(handle, localId) {
+    return this.call("element", { handle, localId });
+  }
+
+  search(handle, query, limit) {
+    return this.call("search", { handle, query, limit });
+  }
+
+  close(handle) {
+    return this.call("close", { handle });
+  }
+}
