@@ -64,7 +64,7 @@ async function enterAndRead() {
         s.querySelector("h4").firstChild.textContent,
         s.querySelector(".panel-inherited")?.textContent ?? null,
         [...s.querySelectorAll(".panel-row")].map((r) => [
-          r.querySelector(".panel-row-name").firstChild?.textContent ?? "",
+          r.querySelector(".panel-row-name").textContent,
           r.querySelector(".panel-row-value").textContent,
           r.querySelector(".panel-row-unit")?.textContent ?? null,
         ]),

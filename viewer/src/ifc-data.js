@@ -203,7 +203,11 @@ export class IfcData {
       // IFC2X3 files may also relate the type through property definitions; sets only here.
       if (!line || !/PROPERTYSET|ELEMENTQUANTITY|^IFCDOOR|^IFCWINDOW|^IFCPERMEABLE/.test(line.__class)) continue;
       const section = this.setSection(definition);
-      if (section) own.push(section);
+      if (!section) continue;
+      // Sets are known by name: two of one name (exporters write them) read as one.
+      const same = own.find((s) => s.title === section.title);
+      if (!same) own.push({ ...section, rows: [...section.rows] });
+      else for (const row of section.rows) if (!same.rows.some((r) => r.name === row.name)) same.rows.push(row);
     }
     const type = this.line(this.typeOf.get(id));
     const inherited = [];

@@ -18,10 +18,11 @@ function el(tag, className, text) {
 function rowElement(row) {
   const line = el("div", "panel-row");
   const name = el("span", "panel-row-name", row.name);
-  if (row.note) name.append(el("span", "panel-row-note", row.note));
   const { text, unit, exact } = valueText(row.value);
   const value = el("span", "panel-row-value", text);
   line.append(name, value);
+  // A note (a layer's name, a parent's class) reads on a line of its own below the row.
+  if (row.note) line.append(el("span", "panel-row-note", row.note));
   if (unit) line.append(el("span", "panel-row-unit", unit));
   if (exact !== null && exact !== undefined && exact !== "") {
     const full = unit ? `${exact} ${unit}` : exact;

@@ -12,7 +12,15 @@ import {
   PAGE_SIZE,
 } from "./tree-data.js";
 
-const NAME_ONLY = { attributesDefault: false, attributes: ["Name"] };
+const NAME_ONLY = { attributesDefault: false, attributes: ["Name", "LongName"] };
+
+// A room is known by its number and its name ("4 Schlafzimmer"), as the panel heads it.
+export function labelOf(data) {
+  const name = data?.Name?.value ? String(data.Name.value) : "";
+  const longName = data?.LongName?.value ? String(data.LongName.value) : "";
+  if (longName && longName !== name) return name ? `${name} ${longName}` : longName;
+  return name;
+}
 
 function el(tag, attrs = {}, text) {
   const node = document.createElement(tag);
@@ -130,7 +138,7 @@ export class StructurePanel {
     if (!names) this.names.set(key, (names = new Map()));
     for (const id of ids) names.set(id, null);
     const data = await entry.model.getItemsData(ids, NAME_ONLY);
-    ids.forEach((id, i) => names.set(id, data[i]?.Name?.value ?? ""));
+    ids.forEach((id, i) => names.set(id, labelOf(data[i])));
   }
 
   nameOf(node) {
@@ -233,7 +241,9 @@ export class StructurePanel {
           node.children.length === 0 ? "" : this.expanded.has(node.id) ? "▾" : "▸",
         ),
       );
-      item.append(el("span", { className: "structure-label" }, this.nameOf(node)));
+      // Long names are cut to the panel's width; hovering reads them whole.
+      const label = this.nameOf(node);
+      item.append(el("span", { className: "structure-label", title: label }, label));
       if (node.kind !== "item" || hasChildren)
         item.append(el("span", { className: "structure-count" }, String(node.count)));
       item.append(
