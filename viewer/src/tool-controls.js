@@ -16,7 +16,7 @@ const formatMetres = (v) =>
     v,
   );
 
-export function enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run }) {
+export function enableTools({ world, frames, loader, container, camera, picking, units, visibility, setStatus, run }) {
   const byId = (id) => document.getElementById(id);
   const lists = byId("viewer-tools-lists");
   const sectionList = byId("section-list");
@@ -32,7 +32,7 @@ export function enableTools({ world, loader, container, camera, picking, units, 
     lists.hidden = sectionList.hidden && measureList.hidden;
   };
 
-  const sections = new SectionPlanes({ world, loader, container, onChange: () => renderSections() });
+  const sections = new SectionPlanes({ world, loader, container, frames, onChange: () => renderSections() });
   const measuring = new Measuring({
     world,
     loader,

@@ -14,6 +14,7 @@ import { containerOf } from "./tree-data.js";
 import { enableTools } from "./tool-controls.js";
 import { FindingsView } from "./findings-view.js";
 import { acceptDrops, openHandedOver } from "./handed-files.js";
+import { watchCover } from "./cover.js";
 
 // `findings` is the inbox of Quenda's findings (findings-inbox.js), when the page has one.
 export function startViewer({ findings } = {}) {
@@ -24,7 +25,8 @@ export function startViewer({ findings } = {}) {
   const spacesToggle = document.getElementById("spaces-toggle");
   const clearCache = document.getElementById("clear-cache");
 
-  const world = createWorld(container);
+  const { world, frames } = createWorld(container);
+  watchCover(window, (covered) => frames.setCovered(covered));
   // The status line's text stays the same whichever way a model came; tests and benchmarks read
   // the way ("cache" or "conversion") from its data-source attribute.
   const setStatus = (text, { source = null } = {}) => {
@@ -39,11 +41,11 @@ export function startViewer({ findings } = {}) {
     cancel: document.getElementById("cancel-load"),
     onCancel: () => loader.cancel(),
   });
-  loader = new ModelLoader(world, setStatus, { progress });
+  loader = new ModelLoader(world, setStatus, { progress, frames });
   loader.warmUp();
 
   // Navigation: what is hidden, the model tree, the camera commands, readable properties.
-  const visibility = new Visibility(loader);
+  const visibility = new Visibility(loader, frames);
   const units = new UnitCatalogue();
   const camera = new CameraViews({ world, loader, visibility });
   let structure = null;
@@ -142,7 +144,7 @@ export function startViewer({ findings } = {}) {
     }),
   );
 
-  tools = enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run });
+  tools = enableTools({ world, frames, loader, container, camera, picking, units, visibility, setStatus, run });
   // Escape drops the selection, once no tool is left for it to end.
   document.addEventListener("keydown", (event) => {
     if (event.key === "Escape" && !event.defaultPrevented) picking.select(null);
