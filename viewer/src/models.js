@@ -16,9 +16,11 @@ const CONVERSION_SHARE = 80;
 
 export class ModelLoader {
   // `setStatus(text, { source })` gets the status line, and with a finished load where its model
-  // came from; `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache.
-  constructor(world, setStatus, { progress, cache = openModelCache() } = {}) {
+  // came from; `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache;
+  // `frames` draws what the models manager delivers (frames.js).
+  constructor(world, setStatus, { progress, cache = openModelCache(), frames } = {}) {
     this.world = world;
+    this.frames = frames;
     this.setStatus = setStatus;
     this.progress = progress;
     this.cache = cache;
@@ -67,6 +69,7 @@ export class ModelLoader {
       this.managerPromise = Promise.resolve()
         .then(() => {
           const manager = new FRAGS.FragmentsModels(workerUrl);
+          this.frames?.watchModels(manager);
           manager.models.list.onItemSet.add(() => {
             manager.update(true).catch((error) => console.error(error));
           });

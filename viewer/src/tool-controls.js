@@ -18,7 +18,7 @@ const formatElevation = (metres, unit) => {
   return text.startsWith("-") ? text : `+${text}`;
 };
 
-export function enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run }) {
+export function enableTools({ world, frames, loader, container, camera, picking, units, visibility, setStatus, run }) {
   const byId = (id) => document.getElementById(id);
   const lists = byId("viewer-tools-lists");
   const sectionList = byId("section-list");
@@ -34,7 +34,7 @@ export function enableTools({ world, loader, container, camera, picking, units, 
     lists.hidden = sectionList.hidden && measureList.hidden;
   };
 
-  const sections = new SectionPlanes({ world, loader, container, onChange: () => renderSections() });
+  const sections = new SectionPlanes({ world, loader, container, frames, onChange: () => renderSections() });
   const measuring = new Measuring({
     world,
     loader,

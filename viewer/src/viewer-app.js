@@ -15,12 +15,18 @@ import { describeFromKit } from "./kit-record.js";
 import { SearchView } from "./search-view.js";
 import * as THREE from "three";
 import * as FRAGS from "@thatopen/fragments";
-
-// Every result of a search, selected at once: the selection's blue.
-const ALL_RESULTS = { color: new THREE.Color("#085cea"), renderedFaces: FRAGS.RenderedFaces.TWO, opacity: 1, transparent: false };
 import { enableTools } from "./tool-controls.js";
 import { FindingsView } from "./findings-view.js";
 import { acceptDrops, openHandedOver } from "./handed-files.js";
+import { watchCover } from "./cover.js";
+
+// Every result of a search, selected at once: the selection's blue.
+const ALL_RESULTS = {
+  color: new THREE.Color("#085cea"),
+  renderedFaces: FRAGS.RenderedFaces.TWO,
+  opacity: 1,
+  transparent: false,
+};
 
 // `findings` is the inbox of Quenda's findings (findings-inbox.js), when the page has one.
 export function startViewer({ findings } = {}) {
@@ -31,7 +37,8 @@ export function startViewer({ findings } = {}) {
   const spacesToggle = document.getElementById("spaces-toggle");
   const clearCache = document.getElementById("clear-cache");
 
-  const world = createWorld(container);
+  const { world, frames } = createWorld(container);
+  watchCover(window, (covered) => frames.setCovered(covered));
   // The status line's text stays the same whichever way a model came; tests and benchmarks read
   // the way ("cache" or "conversion") from its data-source attribute.
   const setStatus = (text, { source = null } = {}) => {
@@ -46,14 +53,14 @@ export function startViewer({ findings } = {}) {
     cancel: document.getElementById("cancel-load"),
     onCancel: () => loader.cancel(),
   });
-  loader = new ModelLoader(world, setStatus, { progress });
+  loader = new ModelLoader(world, setStatus, { progress, frames });
   loader.warmUp();
 
   // What the features share: the models' records and data, frames, serial tasks, test state.
-  const context = new ViewerContext({ world, loader });
+  const context = new ViewerContext({ world, loader, frames });
   context.expose();
   // Navigation: what is hidden, the model tree, the camera commands.
-  const visibility = new Visibility(loader);
+  const visibility = new Visibility(loader, frames);
   const units = { unitsOf: (model) => context.unitsOf(model), lengthUnitOf: (model) => context.lengthUnitOf(model) };
   const camera = new CameraViews({ world, loader, visibility });
   let structure = null;
@@ -186,7 +193,7 @@ export function startViewer({ findings } = {}) {
     }),
   );
 
-  tools = enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run });
+  tools = enableTools({ world, frames, loader, container, camera, picking, units, visibility, setStatus, run });
   // Escape drops the selection, once no tool is left for it to end.
   document.addEventListener("keydown", (event) => {
     if (event.key === "Escape" && !event.defaultPrevented) picking.select(null);

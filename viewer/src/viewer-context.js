@@ -15,9 +15,10 @@ export function serialTasks() {
 }
 
 export class ViewerContext {
-  constructor({ world, loader }) {
+  constructor({ world, loader, frames }) {
     this.world = world;
     this.loader = loader;
+    this.frames = frames;
     this.data = new ModelData();
     // model -> { name, file, info: Promise of what the data worker read, or null }
     this.records = new Map();
@@ -27,9 +28,11 @@ export class ViewerContext {
     this.state = { search: null, selection: null };
   }
 
-  // Colours, visibility or highlight changed: the view must draw again.
-  requestFrame() {
-    return this.loader.manager?.update(true);
+  // Colours, visibility or highlight changed: the kit hands its changes over, and the view is
+  // drawn again on the one frame request (frames.js).
+  async requestFrame() {
+    this.frames?.request();
+    await this.loader.manager?.update(true);
   }
 
   // A file was chosen: its data is read beside its conversion.
