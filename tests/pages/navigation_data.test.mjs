@@ -10,6 +10,8 @@ import {
   containerOf,
   visibilityOf,
   ancestorIds,
+  buildTypeList,
+  orderStoreys,
 } from "../../viewer/src/tree-data.js";
 
 // The kit's shape: class entries (category, no id) alternate with item entries (id, no category).
@@ -135,4 +137,37 @@ test("model tree", async (t) => {
     assert.equal(empty.root.count, 0);
     assert.deepEqual(visibleRows([empty.root], new Set([empty.root.id])).length, 1);
   });
+});
+
+test("storeys by elevation, and elements grouped by type", () => {
+  const building = cls(
+    "IFCPROJECT",
+    item(1, cls("IFCBUILDING", item(3, cls("IFCBUILDINGSTOREY", item(30), item(10), item(20), item(40)), cls("IFCSPACE", item(50))))),
+  );
+  const { root, index } = buildModelTree(1, "m.ifc", building);
+  // The file lists 30, 10, 20, 40; 40 has no elevation and goes last; the space keeps its place.
+  const heights = new Map([
+    [10, -1.25],
+    [20, 0],
+    [30, 3.1],
+  ]);
+  orderStoreys(root, (n) => heights.get(n.localId));
+  const order = (id) => index.get(id).children.map((c) => c.localId ?? c.category);
+  assert.deepEqual(order(3), [10, 20, 30, 40, "IFCSPACE"]);
+
+  const tree = buildModelTree(7, "t.ifc", spatial);
+  const types = [
+    { id: 900, name: "Muro 200", category: "IFCWALLTYPE", ids: [101, 100] },
+    { id: 901, name: "Losa 300", category: "IFCSLABTYPE", ids: [200, 9999] },
+  ];
+  const groups = buildTypeList([tree], (key) => (key === 7 ? types : null));
+  assert.deepEqual(
+    groups.map((g) => [g.label, g.count, g.children.map((c) => c.localId)]),
+    [
+      ["Losa 300", 1, [200]],
+      ["Muro 200", 2, [101, 100]],
+    ],
+    "sorted by name, elements not in the tree left out",
+  );
+  assert.deepEqual([...itemsUnder(groups[1])].map(([k, ids]) => [k, ids.sort()]), [[7, [100, 101]]]);
 });

@@ -201,6 +201,26 @@ test("a site's position, a room's long name, and the panel read from its top", a
   assert.deepEqual(room.sections.at(-1), ["Ubicación", null, [["Parte de", "Planta baja", null], ["En", "Edificio", null], ["En", "Parcela", null], ["En", "Proyecto en pies", null]]]);
 });
 
+test("the tree lists storeys by elevation and groups elements by type", async () => {
+  if (!(await page.isVisible("#structure-panel"))) await page.click("#structure-toggle");
+  const labels = () => page.$$eval("#structure-panel .structure-label", (n) => n.map((e) => e.textContent));
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll("#structure-panel .structure-label")].some((e) => e.textContent === "Planta alta"),
+  );
+  const spatial = await labels();
+  assert.ok(spatial.indexOf("Planta baja") < spatial.indexOf("Planta alta"), `lowest storey first: ${spatial}`);
+  await page.click("#structure-panel .structure-tabs >> text=Tipos");
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll("#structure-panel .structure-label")].some((e) => e.textContent === "Muro de fábrica 300"),
+  );
+  const row = page.locator('#structure-panel [role="treeitem"]', { hasText: "Muro de fábrica 300" });
+  assert.equal(await row.locator(".structure-count").textContent(), "1");
+  assert.equal(await row.locator(".structure-label").getAttribute("title"), "Muro de fábrica 300");
+  await row.locator(".structure-twisty").click();
+  assert.ok((await labels()).includes("Muro en pies"), "the type's element is listed under it");
+  await page.click("#structure-panel .structure-tabs >> text=Espacial");
+});
+
 test("/ and Ctrl+F bring the search field into focus", async () => {
   for (const key of ["/", "Control+f"]) {
     await page.locator("#viewer-container canvas").focus().catch(() => {});

@@ -469,4 +469,16 @@ export class IfcData {
       .map((s) => ({ id: s.expressID, name: this.labelOf(s), elevation: attributeValue("Elevation", s.Elevation, this.units) }))
       .sort((a, b) => (a.elevation.value ?? 0) - (b.elevation.value ?? 0));
   }
+
+  // The type objects that type some element, with those elements.
+  types() {
+    const byType = new Map();
+    for (const [object, type] of this.typeOf) pushTo(byType, type, object);
+    const out = [];
+    for (const [id, ids] of byType) {
+      const type = this.line(id);
+      if (type) out.push({ id, name: this.text(type, "Name"), category: type.__class, ids });
+    }
+    return out;
+  }
 }

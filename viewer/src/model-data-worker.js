@@ -41,6 +41,9 @@ const ops = {
   element({ handle, localId }) {
     return open.get(handle)?.data.element(localId) ?? null;
   },
+  types({ handle }) {
+    return open.get(handle)?.data.types() ?? null;
+  },
   search({ handle, query, limit }) {
     return open.get(handle)?.index.search(query, limit) ?? null;
   },

@@ -42,6 +42,11 @@ export class ModelData {
     return this.call("element", { handle, localId });
   }
 
+  // The file's type objects with the elements of each: [{ id, name, category, ids }].
+  types(handle) {
+    return this.call("types", { handle });
+  }
+
   search(handle, query, limit) {
     return this.call("search", { handle, query, limit });
   }

@@ -90,6 +90,8 @@ export function startViewer({ findings } = {}) {
     visibility,
     select: (target) => picking.select(target),
     labelOf: (model) => loader.nameOf(model),
+    typesOf: (model) => context.typesOf(model),
+    storeysOf: (model) => context.storeysOf(model),
     removeModel: async (entry) => {
       picking.forget(entry.model);
       context.forget(entry.model);

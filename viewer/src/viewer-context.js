@@ -83,6 +83,18 @@ export class ViewerContext {
     return info ? this.data.element(info.handle, localId) : null;
   }
 
+  // The model's type objects with their elements, or null.
+  async typesOf(model) {
+    const info = await this.infoOf(model);
+    return info ? this.data.types(info.handle) : null;
+  }
+
+  // The model's storeys with their elevations in the file's length unit: [{ id, elevation }].
+  async storeysOf(model) {
+    const info = await this.infoOf(model);
+    return info ? info.storeys.map((s) => ({ id: s.id, name: s.name, elevation: s.elevation.value })) : null;
+  }
+
   forget(model) {
     const record = this.records.get(model);
     this.records.delete(model);
