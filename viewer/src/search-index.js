@@ -61,11 +61,11 @@ export class SearchIndex {
     const condition = parseCondition(text);
     if (condition) return this.matchCondition(condition);
     const needle = fold(text);
-    const found = new Set();
-    for (let i = 0; i < this.haystacks.length; i++) if (this.haystacks[i].includes(needle)) found.add(i);
+    const found = new Uint8Array(this.ids.length);
+    for (let i = 0; i < this.haystacks.length; i++) if (this.haystacks[i].includes(needle)) found[i] = 1;
     // A bare property name also finds the elements for which it is true.
-    if (IDENTIFIER.test(text)) for (const i of this.matchCondition({ ...splitName(text), truthy: true })) found.add(i);
-    return [...found].sort((a, b) => a - b);
+    if (IDENTIFIER.test(text)) for (const i of this.matchCondition({ ...splitName(text), truthy: true })) found[i] = 1;
+    return positions(found);
   }
 
   matchCondition({ set, name, op, value, truthy }) {
@@ -75,12 +75,12 @@ export class SearchIndex {
     const number = value === undefined ? NaN : parseNumber(value);
     const folded = value === undefined ? null : fold(value);
     const boolean = folded === "si" || folded === "true" || folded === "verdadero" ? 1 : folded === "no" || folded === "false" || folded === "falso" ? 0 : -1;
-    const hits = new Set();
+    const hits = new Uint8Array(this.ids.length);
     for (let k = 0; k < column.at.length; k++) {
       if (wantSet && column.sets[k] !== wantSet) continue;
-      if (truthy ? column.bools[k] === 1 : compare(column, k, op, number, folded, boolean)) hits.add(column.at[k]);
+      if (truthy ? column.bools[k] === 1 : compare(column, k, op, number, folded, boolean)) hits[column.at[k]] = 1;
     }
-    return [...hits].sort((a, b) => a - b);
+    return positions(hits);
   }
 
   // The answer the field shows: the first `limit` hits, the total and the count per class.
@@ -95,6 +95,13 @@ export class SearchIndex {
       results: hits.slice(0, limit).map((i) => ({ id: this.ids[i], label: this.labels[i], category: this.categories[i] })),
     };
   }
+}
+
+// The marked positions, in index order.
+function positions(marks) {
+  const out = [];
+  for (let i = 0; i < marks.length; i++) if (marks[i]) out.push(i);
+  return out;
 }
 
 function compare(column, k, op, number, folded, boolean) {
