@@ -50,7 +50,8 @@ export function generate(count) {
   add(`IFCRELAGGREGATES('${guid(g++)}',$,$,$,#${project},(#${site}))`);
   add(`IFCRELAGGREGATES('${guid(g++)}',$,$,$,#${site},(#${building}))`);
   const storeys = [];
-  for (let s = 0; s < 10; s++) storeys.push(add(`IFCBUILDINGSTOREY('${guid(g++)}',$,'Planta ${s}',$,$,$,$,$,.ELEMENT.,${s * 3}.)`));
+  for (let s = 0; s < 10; s++)
+    storeys.push(add(`IFCBUILDINGSTOREY('${guid(g++)}',$,'Planta ${s}',$,$,$,$,$,.ELEMENT.,${s * 3}.)`));
   add(`IFCRELAGGREGATES('${guid(g++)}',$,$,$,#${building},(${storeys.map((s) => `#${s}`).join(",")}))`);
   const kinds = [
     ["IFCWALL", "IFCWALLTYPE", "Muro", "Pset_WallCommon"],
@@ -58,14 +59,19 @@ export function generate(count) {
     ["IFCSLAB", "IFCSLABTYPE", "Losa", "Pset_SlabCommon"],
   ];
   const types = kinds.map(([, typeClass, name]) =>
-    [0, 1, 2].map((v) => ({ id: add(`${typeClass}('${guid(g++)}',$,'${name} tipo ${v}',$,$,$,$,$,$,.NOTDEFINED.)`), members: [] })),
+    [0, 1, 2].map((v) => ({
+      id: add(`${typeClass}('${guid(g++)}',$,'${name} tipo ${v}',$,$,$,$,$,$,.NOTDEFINED.)`),
+      members: [],
+    })),
   );
   const byStorey = storeys.map(() => []);
   for (let n = 0; n < count; n++) {
     const k = n % 3;
     const [cls, , name, pset] = kinds[k];
     const element = add(`${cls}('${guid(g++)}',$,'${name} ${n}',$,$,$,$,'${n}',.NOTDEFINED.)`);
-    const rating = add(`IFCPROPERTYSINGLEVALUE('FireRating',$,IFCLABEL('${["EI30", "EI60", "EI90", "EI120"][n % 4]}'),$)`);
+    const rating = add(
+      `IFCPROPERTYSINGLEVALUE('FireRating',$,IFCLABEL('${["EI30", "EI60", "EI90", "EI120"][n % 4]}'),$)`,
+    );
     const external = add(`IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN(.${n % 5 === 0 ? "T" : "F"}.),$)`);
     const width = add(`IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(${(0.1 + (n % 40) / 100).toFixed(2)}),$)`);
     const set = add(`IFCPROPERTYSET('${guid(g++)}',$,'${pset}',$,(#${rating},#${external},#${width}))`);
@@ -81,9 +87,12 @@ export function generate(count) {
     for (const type of group)
       add(`IFCRELDEFINESBYTYPE('${guid(g++)}',$,$,$,(${type.members.map((m) => `#${m}`).join(",")}),#${type.id})`);
   byStorey.forEach((members, s) =>
-    add(`IFCRELCONTAINEDINSPATIALSTRUCTURE('${guid(g++)}',$,$,$,(${members.map((m) => `#${m}`).join(",")}),#${storeys[s]})`),
+    add(
+      `IFCRELCONTAINEDINSPATIALSTRUCTURE('${guid(g++)}',$,$,$,(${members.map((m) => `#${m}`).join(",")}),#${storeys[s]})`,
+    ),
   );
-  const head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n";
+  const head =
+    "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n";
   return { text: `${head}${lines.join("\n")}\nENDSEC;\nEND-ISO-10303-21;\n`, sampleGuid: guid(g - 5000) };
 }
 
@@ -107,7 +116,15 @@ async function main() {
   const index = data.fillIndex(new SearchIndex());
   const indexMs = performance.now() - t;
   const someGuid = index.haystacks[Math.floor(index.size / 2)].split("\n")[0];
-  const queries = ["Pset_WallCommon.FireRating = EI60", "Muro 4711", someGuid, "Width > 0,35", "IsExternal", "Planta 7", "Puerta tipo 1"];
+  const queries = [
+    "Pset_WallCommon.FireRating = EI60",
+    "Muro 4711",
+    someGuid,
+    "Width > 0,35",
+    "IsExternal",
+    "Planta 7",
+    "Puerta tipo 1",
+  ];
   const times = [];
   const answers = {};
   for (const query of queries) {

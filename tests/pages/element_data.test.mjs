@@ -18,13 +18,22 @@ const WEBIFC = await import(viewerRequire.resolve("web-ifc"));
 const api = new WEBIFC.IfcAPI();
 api.SetWasmPath(path.dirname(viewerRequire.resolve("web-ifc/web-ifc.wasm")) + "/", true);
 await api.Init();
-const read = (name) => new IfcData(lineReader(api, api.OpenModel(new Uint8Array(readFileSync(path.join(here, "fixtures", name)))), WEBIFC));
+const read = (name) =>
+  new IfcData(lineReader(api, api.OpenModel(new Uint8Array(readFileSync(path.join(here, "fixtures", name)))), WEBIFC));
 
 test("units of the unit assignment, with their factor to SI", () => {
   const cases = [
     ["wall.ifc", { LENGTHUNIT: ["m", 1], AREAUNIT: ["m²", 1], PLANEANGLEUNIT: ["rad", 1] }],
     ["typed-wall-mm.ifc", { LENGTHUNIT: ["mm", 0.001] }],
-    ["documented-wall-ft.ifc", { LENGTHUNIT: ["ft", 0.3048], AREAUNIT: ["ft²", 0.09290304], VOLUMEUNIT: ["ft³", 0.028316846592], PLANEANGLEUNIT: ["°", 0.0174532925199433] }],
+    [
+      "documented-wall-ft.ifc",
+      {
+        LENGTHUNIT: ["ft", 0.3048],
+        AREAUNIT: ["ft²", 0.09290304],
+        VOLUMEUNIT: ["ft³", 0.028316846592],
+        PLANEANGLEUNIT: ["°", 0.0174532925199433],
+      },
+    ],
   ];
   for (const [file, want] of cases) {
     const { units } = read(file);
@@ -47,7 +56,8 @@ test("numbers in the viewer's format, rounded for their kind", () => {
     [12500, {}, "12500"],
     [-0.0001, { quantity: "length", factor: 1 }, "0"],
   ];
-  for (const [value, kind, want] of cases) assert.equal(formatNumber(value, kind), want, `${value} ${JSON.stringify(kind)}`);
+  for (const [value, kind, want] of cases)
+    assert.equal(formatNumber(value, kind), want, `${value} ${JSON.stringify(kind)}`);
   assert.equal(formatCompoundAngle([49, 6, 1, 566000]), "49° 6′ 1,566″");
   assert.equal(formatCompoundAngle([0, -7, -34, -450321]), "-0° 7′ 34,450321″");
   assert.equal(formatCompoundAngle([51, 30, 0]), "51° 30′ 0″");

@@ -142,7 +142,13 @@ test("model tree", async (t) => {
 test("storeys by elevation, and elements grouped by type", () => {
   const building = cls(
     "IFCPROJECT",
-    item(1, cls("IFCBUILDING", item(3, cls("IFCBUILDINGSTOREY", item(30), item(10), item(20), item(40)), cls("IFCSPACE", item(50))))),
+    item(
+      1,
+      cls(
+        "IFCBUILDING",
+        item(3, cls("IFCBUILDINGSTOREY", item(30), item(10), item(20), item(40)), cls("IFCSPACE", item(50))),
+      ),
+    ),
   );
   const { root, index } = buildModelTree(1, "m.ifc", building);
   // The file lists 30, 10, 20, 40; 40 has no elevation and goes last; the space keeps its place.
@@ -169,5 +175,8 @@ test("storeys by elevation, and elements grouped by type", () => {
     ],
     "sorted by name, elements not in the tree left out",
   );
-  assert.deepEqual([...itemsUnder(groups[1])].map(([k, ids]) => [k, ids.sort()]), [[7, [100, 101]]]);
+  assert.deepEqual(
+    [...itemsUnder(groups[1])].map(([k, ids]) => [k, ids.sort()]),
+    [[7, [100, 101]]],
+  );
 });

@@ -58,7 +58,19 @@ const FACTORS = {
   cd: 1,
 };
 
-const SUPERSCRIPT_DIGITS = { "⁻": "-", "⁰": "0", "¹": "1", "²": "2", "³": "3", "⁴": "4", "⁵": "5", "⁶": "6", "⁷": "7", "⁸": "8", "⁹": "9" };
+const SUPERSCRIPT_DIGITS = {
+  "⁻": "-",
+  "⁰": "0",
+  "¹": "1",
+  "²": "2",
+  "³": "3",
+  "⁴": "4",
+  "⁵": "5",
+  "⁶": "6",
+  "⁷": "7",
+  "⁸": "8",
+  "⁹": "9",
+};
 // The factor of a shown unit, derived ones ("kg·K⁻¹·s⁻³") from their parts.
 function factorOf(unit) {
   if (FACTORS[unit] !== undefined) return FACTORS[unit];
@@ -106,9 +118,9 @@ async function panelOf(guid) {
         exact: r.querySelector(".panel-copy")?.dataset.value ?? null,
       })),
     })),
-    classification: [...document.querySelectorAll('#properties-panel .panel-section[data-kind="classification"] .panel-row')].map(
-      (r) => [r.querySelector(".panel-row-name").textContent, r.querySelector(".panel-row-value").textContent],
-    ),
+    classification: [
+      ...document.querySelectorAll('#properties-panel .panel-section[data-kind="classification"] .panel-row'),
+    ].map((r) => [r.querySelector(".panel-row-name").textContent, r.querySelector(".panel-row-value").textContent]),
   }));
 }
 
@@ -132,7 +144,10 @@ function checkValue(where, row, values) {
       assert.ok(factor !== undefined, `${where}: a known unit (${row.unit})`);
       const si = Number(shown) * factor;
       const tolerance = 1e-9 * Math.max(1, Math.abs(value.number));
-      assert.ok(Math.abs(si - value.number) <= tolerance, `${where}: ${shown} ${row.unit ?? ""} is ${value.number} in SI`);
+      assert.ok(
+        Math.abs(si - value.number) <= tolerance,
+        `${where}: ${shown} ${row.unit ?? ""} is ${value.number} in SI`,
+      );
     } else if (value.kind === "boolean") {
       assert.equal(shown, value.text === "true" ? "Sí" : "No", `${where}: boolean in words`);
     } else if (value.kind === "unknown") {
@@ -143,56 +158,61 @@ function checkValue(where, row, values) {
   });
 }
 
-test("panel rows equal what the engine reads from the file", { skip: !TOOL && "no TARVELA_ELEMENT_SETS_BIN" }, async (t) => {
-  for (const file of FILES) {
-    const name = path.basename(file);
-    await t.test(name, async () => {
-      const reference = JSON.parse(execFileSync(TOOL, [file], { maxBuffer: 256 * 1024 * 1024 }).toString());
-      await viewer.choose(file);
-      assert.equal(await viewer.loadEnd(name), `${name} cargado.`);
-      await viewer.page.waitForFunction(() => window.__lumbra.models().every((m) => m.elements !== null), null, {
-        timeout: 120000,
+test(
+  "panel rows equal what the engine reads from the file",
+  { skip: !TOOL && "no TARVELA_ELEMENT_SETS_BIN" },
+  async (t) => {
+    for (const file of FILES) {
+      const name = path.basename(file);
+      await t.test(name, async () => {
+        const reference = JSON.parse(execFileSync(TOOL, [file], { maxBuffer: 256 * 1024 * 1024 }).toString());
+        await viewer.choose(file);
+        assert.equal(await viewer.loadEnd(name), `${name} cargado.`);
+        await viewer.page.waitForFunction(() => window.__lumbra.models().every((m) => m.elements !== null), null, {
+          timeout: 120000,
+        });
+        const chosen = new Map();
+        for (const [guid, entry] of Object.entries(reference)) {
+          if (entry.class.endsWith("TYPE") || entry.class.endsWith("STYLE") || entry.class === "IFCPROJECT") continue;
+          if (entry.sets.length === 0 || chosen.has(entry.class) || chosen.size >= CLASSES_PER_FILE) continue;
+          chosen.set(entry.class, guid);
+        }
+        assert.ok(chosen.size > 0, "elements with sets to compare");
+        for (const [category, guid] of chosen) {
+          const entry = reference[guid];
+          const panel = await panelOf(guid);
+          assert.equal(panel.guid, `GlobalId: ${guid}`, `${category} selected`);
+          // The panel's own and inherited sections of one name together are the set as it applies.
+          const shown = new Map();
+          for (const set of panel.sets) {
+            for (const row of set.rows) {
+              const key = `${set.title}.${row.name}`;
+              assert.ok(!shown.has(key), `${guid}: ${key} listed once`);
+              shown.set(key, row);
+            }
+          }
+          const expected = new Set();
+          for (const set of entry.sets) {
+            for (const property of set.properties) {
+              if (!property.supported) continue;
+              const key = `${set.name}.${property.name}`;
+              expected.add(key);
+              const row = shown.get(key);
+              assert.ok(row, `${category} ${guid}: ${key} is in the panel`);
+              checkValue(`${category} ${guid} ${key}`, row, property.values);
+            }
+          }
+          for (const key of shown.keys())
+            assert.ok(expected.has(key), `${category} ${guid}: ${key} is data of the element`);
+          for (const c of entry.classifications) {
+            const row = panel.classification.find(([system]) => system.startsWith(c.system));
+            assert.ok(row, `${guid}: classification ${c.system}`);
+            assert.ok(row[1].startsWith(c.values[0]), `${guid}: ${c.system} code ${c.values[0]}`);
+          }
+        }
+        t.diagnostic(`${name}: ${[...chosen.keys()].join(", ")}`);
       });
-      const chosen = new Map();
-      for (const [guid, entry] of Object.entries(reference)) {
-        if (entry.class.endsWith("TYPE") || entry.class.endsWith("STYLE") || entry.class === "IFCPROJECT") continue;
-        if (entry.sets.length === 0 || chosen.has(entry.class) || chosen.size >= CLASSES_PER_FILE) continue;
-        chosen.set(entry.class, guid);
-      }
-      assert.ok(chosen.size > 0, "elements with sets to compare");
-      for (const [category, guid] of chosen) {
-        const entry = reference[guid];
-        const panel = await panelOf(guid);
-        assert.equal(panel.guid, `GlobalId: ${guid}`, `${category} selected`);
-        // The panel's own and inherited sections of one name together are the set as it applies.
-        const shown = new Map();
-        for (const set of panel.sets) {
-          for (const row of set.rows) {
-            const key = `${set.title}.${row.name}`;
-            assert.ok(!shown.has(key), `${guid}: ${key} listed once`);
-            shown.set(key, row);
-          }
-        }
-        const expected = new Set();
-        for (const set of entry.sets) {
-          for (const property of set.properties) {
-            if (!property.supported) continue;
-            const key = `${set.name}.${property.name}`;
-            expected.add(key);
-            const row = shown.get(key);
-            assert.ok(row, `${category} ${guid}: ${key} is in the panel`);
-            checkValue(`${category} ${guid} ${key}`, row, property.values);
-          }
-        }
-        for (const key of shown.keys()) assert.ok(expected.has(key), `${category} ${guid}: ${key} is data of the element`);
-        for (const c of entry.classifications) {
-          const row = panel.classification.find(([system]) => system.startsWith(c.system));
-          assert.ok(row, `${guid}: classification ${c.system}`);
-          assert.ok(row[1].startsWith(c.values[0]), `${guid}: ${c.system} code ${c.values[0]}`);
-        }
-      }
-      t.diagnostic(`${name}: ${[...chosen.keys()].join(", ")}`);
-    });
-  }
-  assert.deepEqual(viewer.pageErrors, []);
-});
+    }
+    assert.deepEqual(viewer.pageErrors, []);
+  },
+);

@@ -172,7 +172,9 @@ test("Enter selects the first result: highlight, tree and the complete panel", a
   ]);
   // The tree shows the element selected, as a pick would.
   await page.waitForFunction(() => window.__lumbra.state().selection?.localId === 50);
-  await page.locator("#properties-panel").screenshot({ path: path.join(process.env.TARVELA_SHOTS ?? "/tmp", "panel-wall-feet.png") });
+  await page
+    .locator("#properties-panel")
+    .screenshot({ path: path.join(process.env.TARVELA_SHOTS ?? "/tmp", "panel-wall-feet.png") });
   t.diagnostic("panel screenshot: panel-wall-feet.png");
 
   // The copy is the file's own value.
@@ -198,7 +200,16 @@ test("a site's position, a room's long name, and the panel read from its top", a
   await search("Schlafzimmer");
   const room = await enterAndRead();
   assert.equal(room.title, "4 Schlafzimmer");
-  assert.deepEqual(room.sections.at(-1), ["Ubicación", null, [["Parte de", "Planta baja", null], ["En", "Edificio", null], ["En", "Parcela", null], ["En", "Proyecto en pies", null]]]);
+  assert.deepEqual(room.sections.at(-1), [
+    "Ubicación",
+    null,
+    [
+      ["Parte de", "Planta baja", null],
+      ["En", "Edificio", null],
+      ["En", "Parcela", null],
+      ["En", "Proyecto en pies", null],
+    ],
+  ]);
 });
 
 test("the tree lists storeys by elevation and groups elements by type", async () => {
@@ -211,7 +222,9 @@ test("the tree lists storeys by elevation and groups elements by type", async ()
   assert.ok(spatial.indexOf("Planta baja") < spatial.indexOf("Planta alta"), `lowest storey first: ${spatial}`);
   await page.click("#structure-panel .structure-tabs >> text=Tipos");
   await page.waitForFunction(() =>
-    [...document.querySelectorAll("#structure-panel .structure-label")].some((e) => e.textContent === "Muro de fábrica 300"),
+    [...document.querySelectorAll("#structure-panel .structure-label")].some(
+      (e) => e.textContent === "Muro de fábrica 300",
+    ),
   );
   const row = page.locator('#structure-panel [role="treeitem"]', { hasText: "Muro de fábrica 300" });
   assert.equal(await row.locator(".structure-count").textContent(), "1");
@@ -223,7 +236,10 @@ test("the tree lists storeys by elevation and groups elements by type", async ()
 
 test("/ and Ctrl+F bring the search field into focus", async () => {
   for (const key of ["/", "Control+f"]) {
-    await page.locator("#viewer-container canvas").focus().catch(() => {});
+    await page
+      .locator("#viewer-container canvas")
+      .focus()
+      .catch(() => {});
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press(key);
     assert.equal(await page.evaluate(() => document.activeElement?.id), "viewer-search", key);

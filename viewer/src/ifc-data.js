@@ -7,7 +7,14 @@ import { QUANTITY_MEASURES, attributeValue, plainValue, projectUnits, readUnit }
 import { valueText } from "./panel-values.js";
 
 // Attributes that are references or bookkeeping, never shown as an element's own data.
-const SKIPPED_ATTRIBUTES = new Set(["GlobalId", "OwnerHistory", "ObjectPlacement", "Representation", "expressID", "type"]);
+const SKIPPED_ATTRIBUTES = new Set([
+  "GlobalId",
+  "OwnerHistory",
+  "ObjectPlacement",
+  "Representation",
+  "expressID",
+  "type",
+]);
 
 const REL = {
   properties: "IFCRELDEFINESBYPROPERTIES",
@@ -19,7 +26,8 @@ const REL = {
   nests: "IFCRELNESTS",
 };
 
-const refsOf = (member) => (Array.isArray(member) ? member : member ? [member] : []).map((r) => r?.value).filter(Boolean);
+const refsOf = (member) =>
+  (Array.isArray(member) ? member : member ? [member] : []).map((r) => r?.value).filter(Boolean);
 
 function pushTo(map, key, value) {
   const list = map.get(key);
@@ -157,7 +165,9 @@ export class IfcData {
         .map((p) => this.propertyRow(p, depth + 1));
       return { name, value: { kind: "complex", rows: parts } };
     } else if (QUANTITY_MEASURES[kind]) {
-      const member = Object.keys(property).find((k) => /Value$/.test(k) && property[k] && typeof property[k] === "object");
+      const member = Object.keys(property).find(
+        (k) => /Value$/.test(k) && property[k] && typeof property[k] === "object",
+      );
       value = plainValue(property[member], { ...options, measure: QUANTITY_MEASURES[kind] });
       // IFC2X3 writes quantities as bare numbers; the quantity's class says what they measure.
       if (value.kind === "number" && !value.unit) {
@@ -282,7 +292,11 @@ export class IfcData {
     const category = (own, materialId) => own || this.materialCategory(materialId);
     switch (item.__class) {
       case "IFCMATERIAL":
-        rows.push({ name: "Material", value: { kind: "text", value: this.text(item, "Name") }, note: this.text(item, "Category") || null });
+        rows.push({
+          name: "Material",
+          value: { kind: "text", value: this.text(item, "Name") },
+          note: this.text(item, "Category") || null,
+        });
         break;
       case "IFCMATERIALLIST":
         for (const m of refsOf(item.Materials)) rows.push(...this.materialRowsOf(m, depth + 1));
@@ -319,9 +333,10 @@ export class IfcData {
         rows.push({
           name: this.text(item, "Name") || "Perfil",
           value: { kind: "text", value: this.materialName(material) },
-          note: [profile ? this.text(profile, "ProfileName") : "", category(this.text(item, "Category"), material)]
-            .filter(Boolean)
-            .join(" · ") || null,
+          note:
+            [profile ? this.text(profile, "ProfileName") : "", category(this.text(item, "Category"), material)]
+              .filter(Boolean)
+              .join(" · ") || null,
         });
         break;
       }
@@ -361,12 +376,21 @@ export class IfcData {
   placeRows(id) {
     const rows = [];
     const container = this.line(this.containerOf.get(id));
-    if (container) rows.push({ name: "Contenido en", value: { kind: "text", value: this.labelOf(container) }, note: container.__class });
+    if (container)
+      rows.push({
+        name: "Contenido en",
+        value: { kind: "text", value: this.labelOf(container) },
+        note: container.__class,
+      });
     let parentId = this.parentOf.get(id);
     for (let guard = 0; parentId && guard < 16; guard++) {
       const parent = this.line(parentId);
       if (!parent) break;
-      rows.push({ name: guard === 0 ? "Parte de" : "En", value: { kind: "text", value: this.labelOf(parent) }, note: parent.__class });
+      rows.push({
+        name: guard === 0 ? "Parte de" : "En",
+        value: { kind: "text", value: this.labelOf(parent) },
+        note: parent.__class,
+      });
       parentId = this.parentOf.get(parentId) ?? this.containerOf.get(parentId);
     }
     return rows;
@@ -395,11 +419,14 @@ export class IfcData {
     if (attributes.length > 0) sections.push({ kind: "attributes", title: "Atributos", rows: attributes });
     for (const set of this.propertySets(id)) sections.push({ kind: "set", ...set });
     const classification = this.classificationRows(id);
-    if (classification.length > 0) sections.push({ kind: "classification", title: "Clasificación", rows: classification });
+    if (classification.length > 0)
+      sections.push({ kind: "classification", title: "Clasificación", rows: classification });
     const materials = this.materialRows(id);
     if (materials.length > 0) sections.push({ kind: "materials", title: "Materiales", rows: materials });
     if (type) {
-      const rows = [{ name: "Nombre", value: { kind: "text", value: this.text(type, "Name") || type.__class }, note: type.__class }];
+      const rows = [
+        { name: "Nombre", value: { kind: "text", value: this.text(type, "Name") || type.__class }, note: type.__class },
+      ];
       for (const attribute of ["PredefinedType", "ElementType", "Tag"]) {
         const v = this.text(type, attribute);
         if (v) rows.push({ name: attribute, value: { kind: "text", value: v } });
@@ -466,7 +493,11 @@ export class IfcData {
     return this.ids("IFCBUILDINGSTOREY")
       .map((id) => this.line(id))
       .filter(Boolean)
-      .map((s) => ({ id: s.expressID, name: this.labelOf(s), elevation: attributeValue("Elevation", s.Elevation, this.units) }))
+      .map((s) => ({
+        id: s.expressID,
+        name: this.labelOf(s),
+        elevation: attributeValue("Elevation", s.Elevation, this.units),
+      }))
       .sort((a, b) => (a.elevation.value ?? 0) - (b.elevation.value ?? 0));
   }
 

@@ -140,7 +140,13 @@ export const QUANTITY_MEASURES = {
 };
 
 // Attributes whose value is a length although the schema writes them as plain numbers.
-const LENGTH_ATTRIBUTES = new Set(["Elevation", "RefElevation", "ElevationWithFlooring", "OverallHeight", "OverallWidth"]);
+const LENGTH_ATTRIBUTES = new Set([
+  "Elevation",
+  "RefElevation",
+  "ElevationWithFlooring",
+  "OverallHeight",
+  "OverallWidth",
+]);
 
 const SUPERSCRIPTS = { "-": "⁻", 0: "⁰", 1: "¹", 2: "²", 3: "³", 4: "⁴", 5: "⁵", 6: "⁶", 7: "⁷", 8: "⁸", 9: "⁹" };
 const superscript = (n) => [...String(n)].map((c) => SUPERSCRIPTS[c] ?? c).join("");

@@ -3,7 +3,10 @@
 import { plainValue } from "./ifc-values.js";
 
 export async function describeFromKit(model, localId) {
-  const [data] = await model.getItemsData([localId], { attributesDefault: true, relationsDefault: { attributes: false, relations: false } });
+  const [data] = await model.getItemsData([localId], {
+    attributesDefault: true,
+    relationsDefault: { attributes: false, relations: false },
+  });
   if (!data) return null;
   const value = (key) => data[key]?.value;
   const rows = [];

@@ -6,7 +6,11 @@ const formatters = new Map();
 function formatter(decimals) {
   let f = formatters.get(decimals);
   if (!f) {
-    f = new Intl.NumberFormat("es-ES", { maximumFractionDigits: decimals, minimumFractionDigits: 0, useGrouping: false });
+    f = new Intl.NumberFormat("es-ES", {
+      maximumFractionDigits: decimals,
+      minimumFractionDigits: 0,
+      useGrouping: false,
+    });
     formatters.set(decimals, f);
   }
   return f;

@@ -74,7 +74,12 @@ export class SearchIndex {
     const wantSet = set ? fold(set) : null;
     const number = value === undefined ? NaN : parseNumber(value);
     const folded = value === undefined ? null : fold(value);
-    const boolean = folded === "si" || folded === "true" || folded === "verdadero" ? 1 : folded === "no" || folded === "false" || folded === "falso" ? 0 : -1;
+    const boolean =
+      folded === "si" || folded === "true" || folded === "verdadero"
+        ? 1
+        : folded === "no" || folded === "false" || folded === "falso"
+          ? 0
+          : -1;
     const hits = new Uint8Array(this.ids.length);
     for (let k = 0; k < column.at.length; k++) {
       if (wantSet && column.sets[k] !== wantSet) continue;
@@ -92,7 +97,9 @@ export class SearchIndex {
       total: hits.length,
       byClass,
       ids: hits.map((i) => this.ids[i]),
-      results: hits.slice(0, limit).map((i) => ({ id: this.ids[i], label: this.labels[i], category: this.categories[i] })),
+      results: hits
+        .slice(0, limit)
+        .map((i) => ({ id: this.ids[i], label: this.labels[i], category: this.categories[i] })),
     };
   }
 }
@@ -140,7 +147,9 @@ function parseNumber(text) {
 
 function splitName(text) {
   const dot = text.lastIndexOf(".");
-  return dot > 0 ? { set: text.slice(0, dot).trim(), name: text.slice(dot + 1).trim() } : { set: null, name: text.trim() };
+  return dot > 0
+    ? { set: text.slice(0, dot).trim(), name: text.slice(dot + 1).trim() }
+    : { set: null, name: text.trim() };
 }
 
 export function parseCondition(text) {

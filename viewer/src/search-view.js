@@ -71,7 +71,8 @@ export class SearchView {
       if (!entry) continue;
       const { model, found } = entry;
       answer.total += found.total;
-      for (const [category, n] of Object.entries(found.byClass)) answer.byClass[category] = (answer.byClass[category] ?? 0) + n;
+      for (const [category, n] of Object.entries(found.byClass))
+        answer.byClass[category] = (answer.byClass[category] ?? 0) + n;
       for (const r of found.results) answer.results.push({ ...r, model });
       answer.items.push({ model, ids: found.ids });
     }
@@ -106,7 +107,8 @@ export class SearchView {
       li.append(button);
       return li;
     });
-    if (answer.total > answer.results.length) rows.push(el("li", "search-more", `y ${answer.total - answer.results.length} más`));
+    if (answer.total > answer.results.length)
+      rows.push(el("li", "search-more", `y ${answer.total - answer.results.length} más`));
     this.list.replaceChildren(...rows);
     // The field's answer is on screen: what the benchmark and the tests wait for.
     this.box.dataset.answered = String(ticket);

@@ -126,7 +126,11 @@ export function enableTools({ world, frames, loader, container, camera, picking,
     for (const s of storeys) if (!lengthUnits.has(s.model)) lengthUnits.set(s.model, await units.lengthUnitOf(s.model));
     const options = storeys.map((s) => {
       const name = several ? `${s.name} (${s.label})` : s.name;
-      return el("option", { value: s.key }, `Planta: ${name} ${formatElevation(s.elevation, lengthUnits.get(s.model))}`);
+      return el(
+        "option",
+        { value: s.key },
+        `Planta: ${name} ${formatElevation(s.elevation, lengthUnits.get(s.model))}`,
+      );
     });
     planSelect.replaceChildren(el("option", { value: "" }, "Plantas…"), ...options);
     planSelect.value =

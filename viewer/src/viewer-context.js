@@ -106,7 +106,11 @@ export class ViewerContext {
     window.__lumbra = {
       state: () => JSON.parse(JSON.stringify(this.state)),
       models: () =>
-        [...this.records.values()].map((r) => ({ name: r.name, elements: r.ready?.elements ?? null, units: r.ready?.units ?? null })),
+        [...this.records.values()].map((r) => ({
+          name: r.name,
+          elements: r.ready?.elements ?? null,
+          units: r.ready?.units ?? null,
+        })),
     };
   }
 }

@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
                 for (const auto& property : set.properties) {
                     nlohmann::json values = nlohmann::json::array();
                     for (const auto& value : property.values) values.push_back(value_json(value));
-                    properties.push_back({{"name", property.name},
-                                          {"supported", property.supported},
-                                          {"values", values}});
+                    properties.push_back(
+                        {{"name", property.name}, {"supported", property.supported}, {"values", values}});
                 }
                 sets.push_back({{"name", set.name}, {"properties", properties}});
             }
