@@ -5,6 +5,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { ViewerPage } from "./lib/viewer-page.mjs";
 
@@ -232,6 +234,101 @@ test("the tree lists storeys by elevation and groups elements by type", async ()
   await row.locator(".structure-twisty").click();
   assert.ok((await labels()).includes("Muro en pies"), "the type's element is listed under it");
   await page.click("#structure-panel .structure-tabs >> text=Espacial");
+});
+
+test("search results act on the view: hide, isolate", async () => {
+  if (!(await page.isVisible("#structure-panel"))) await page.click("#structure-toggle");
+  const wallRow = page.locator('#structure-panel [role="treeitem"]', { hasText: "Muro en pies" });
+  await search("ifcwall");
+  await page.click("#search-results >> text=Ocultar");
+  await page.waitForFunction(() => window.__lumbra.state().search && true);
+  await wallRow.first().waitFor();
+  await page.waitForFunction(
+    () =>
+      [...document.querySelectorAll('#structure-panel [role="treeitem"]')].find((r) =>
+        r.textContent.includes("Muro en pies"),
+      )?.dataset.visibility === "hidden",
+  );
+  await page.click("#structure-panel >> text=Mostrar todo");
+  await search("schlafzimmer");
+  await page.click("#search-results >> text=Aislar");
+  await page.waitForFunction(
+    () =>
+      [...document.querySelectorAll('#structure-panel [role="treeitem"]')].find((r) =>
+        r.textContent.includes("Muro en pies"),
+      )?.dataset.visibility === "hidden",
+  );
+  await page.click("#structure-panel >> text=Mostrar todo");
+});
+
+test("the table of the results: columns, sorting, filter, CSV and XLSX equal to what it shows", async () => {
+  await search("planta");
+  await page.click("#table-toggle");
+  const table = page.locator("#element-table");
+  await table.locator("tr[data-row]").first().waitFor();
+  const shown = () =>
+    page.evaluate(() => {
+      const grid = document.querySelector("#element-table table");
+      return {
+        header: [...grid.querySelectorAll("th")].map((th) => th.firstChild.textContent),
+        rows: [...grid.querySelectorAll("tr[data-row]")].map((tr) =>
+          [...tr.querySelectorAll("td")].map((td) => td.textContent),
+        ),
+      };
+    });
+  await table.locator("select").selectOption("Qto_WallBaseQuantities.Length");
+  await table.locator("text=Añadir columna").click();
+  await page.waitForFunction(() => [...document.querySelectorAll("#element-table th")].length === 6);
+  await table.locator('th:has-text("Nombre")').click();
+  const sorted = await shown();
+  assert.deepEqual(sorted.header, ["GlobalId", "Nombre", "Clase", "Tipo", "Planta", "Qto_WallBaseQuantities.Length"]);
+  assert.deepEqual(
+    sorted.rows.map((r) => [r[1], r[2], r[5]]),
+    [
+      ["4 Schlafzimmer", "IFCSPACE", ""],
+      ["Muro en pies", "IFCWALL", "38,385 ft"],
+      ["Planta alta", "IFCBUILDINGSTOREY", ""],
+      ["Planta baja", "IFCBUILDINGSTOREY", ""],
+    ],
+  );
+  await table.locator('input[type="search"]').fill("muro");
+  await page.waitForFunction(() => document.querySelectorAll("#element-table tr[data-row]").length === 1);
+  await table.locator('input[type="search"]').fill("");
+  await page.waitForFunction(() => document.querySelectorAll("#element-table tr[data-row]").length === 4);
+  // A row selects its element; the selection marks its row.
+  await table.locator("tr[data-row]", { hasText: "Muro en pies" }).click();
+  await page.waitForFunction(() =>
+    document.querySelector('#element-table tr[aria-selected="true"]')?.textContent.includes("Muro en pies"),
+  );
+  await page.waitForFunction(
+    () => document.querySelector("#properties-panel .panel-header h3")?.textContent === "Muro en pies",
+  );
+  await page.screenshot({ path: path.join(process.env.TARVELA_SHOTS ?? "/tmp", "element-table.png") });
+
+  const expected = await shown();
+  const [csvDownload] = await Promise.all([page.waitForEvent("download"), table.locator("text=CSV").click()]);
+  assert.equal(csvDownload.suggestedFilename(), "elementos.csv");
+  const csv = readFileSync(await csvDownload.path(), "utf8");
+  assert.ok(csv.startsWith("\uFEFF"), "UTF-8 with its mark, as spreadsheets want it");
+  const parsed = csv
+    .slice(1)
+    .trimEnd()
+    .split("\r\n")
+    .map((line) => line.split(";"));
+  assert.deepEqual(parsed, [expected.header, ...expected.rows]);
+
+  const [xlsxDownload] = await Promise.all([page.waitForEvent("download"), table.locator("text=XLSX").click()]);
+  assert.equal(xlsxDownload.suggestedFilename(), "elementos.xlsx");
+  const ExcelJS = createRequire(path.join(here, "../../viewer/package.json"))("exceljs");
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.readFile(await xlsxDownload.path());
+  const sheet = workbook.getWorksheet("Elementos");
+  const cells = [];
+  sheet.eachRow({ includeEmpty: true }, (row) => {
+    cells.push(expected.header.map((_, i) => String(row.getCell(i + 1).value ?? "")));
+  });
+  assert.deepEqual(cells, [expected.header, ...expected.rows]);
+  await page.click("#table-toggle");
 });
 
 test("/ and Ctrl+F bring the search field into focus", async () => {

@@ -512,4 +512,42 @@ export class IfcData {
     }
     return out;
   }
+
+  // Rows of the element table: each element's identity and the value of every "Set.Property"
+  // column (the texts the panel shows, and numbers for sorting); with the property columns the
+  // elements offer, in the order met.
+  tableRows(ids, columns) {
+    const offered = new Set();
+    const rows = [];
+    for (const id of ids) {
+      const item = this.line(id);
+      if (!item) continue;
+      const type = this.line(this.typeOf.get(id));
+      const storey = this.storeyOf(id);
+      const values = new Map();
+      for (const set of this.propertySets(id)) {
+        for (const row of set.rows) {
+          const key = `${set.title}.${row.name}`;
+          offered.add(key);
+          if (!values.has(key)) values.set(key, row.value);
+        }
+      }
+      const cells = columns.map((key) => {
+        const value = values.get(key);
+        if (!value) return { text: "", number: null };
+        const { text, unit } = valueText(value);
+        return { text: unit ? `${text} ${unit}` : text, number: value.kind === "number" ? value.value : null };
+      });
+      rows.push({
+        id,
+        guid: this.text(item, "GlobalId"),
+        name: this.labelOf(item) === item.__class ? "" : this.labelOf(item),
+        category: item.__class,
+        type: type ? this.text(type, "Name") : "",
+        storey: storey ? this.labelOf(storey) : "",
+        cells,
+      });
+    }
+    return { rows, offered: [...offered] };
+  }
 }

@@ -44,6 +44,9 @@ const ops = {
   types({ handle }) {
     return open.get(handle)?.data.types() ?? null;
   },
+  table({ handle, ids, columns }) {
+    return open.get(handle)?.data.tableRows(ids, columns) ?? null;
+  },
   search({ handle, query, limit }) {
     return open.get(handle)?.index.search(query, limit) ?? null;
   },

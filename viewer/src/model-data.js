@@ -47,6 +47,11 @@ export class ModelData {
     return this.call("types", { handle });
   }
 
+  // Table rows of the given elements with the given "Set.Property" columns.
+  table(handle, ids, columns) {
+    return this.call("table", { handle, ids, columns });
+  }
+
   search(handle, query, limit) {
     return this.call("search", { handle, query, limit });
   }

@@ -13,6 +13,7 @@ import { enableCopy } from "./panel-view.js";
 import { ViewerContext } from "./viewer-context.js";
 import { describeFromKit } from "./kit-record.js";
 import { SearchView } from "./search-view.js";
+import { TableView } from "./table-view.js";
 import * as THREE from "three";
 import * as FRAGS from "@thatopen/fragments";
 import { enableTools } from "./tool-controls.js";
@@ -65,6 +66,7 @@ export function startViewer({ findings } = {}) {
   const camera = new CameraViews({ world, loader, visibility });
   let structure = null;
   let tools = null;
+  let table = null;
 
   const picking = enablePicking({
     world,
@@ -79,6 +81,7 @@ export function startViewer({ findings } = {}) {
     onSelected: (target) => {
       context.state.selection = target && { model: loader.nameOf(target.model), localId: target.localId };
       structure?.reveal(target);
+      table?.selectionChanged(target);
     },
     toolAt: () => tools?.toolAt(),
     baseStyle: (model, localId) => findingsView?.styleOf(model, localId) ?? tools?.styleOf(model, localId) ?? null,
@@ -124,13 +127,20 @@ export function startViewer({ findings } = {}) {
       await context.requestFrame();
       structure.render();
     });
-  new SearchView({
+  const search = new SearchView({
     input: document.getElementById("viewer-search"),
     box: document.getElementById("search-results"),
     context,
     loader,
     select: (target) => picking.select(target),
     act: searchAct,
+  });
+  table = new TableView({
+    root: document.getElementById("element-table"),
+    toggle: document.getElementById("table-toggle"),
+    context,
+    source: () => search.answer?.items ?? null,
+    select: (target) => picking.select(target),
   });
 
   // A chosen, dropped or handed-over file: its units are read, and it joins the loader's queue.
