@@ -1,7 +1,8 @@
-// The search's cost on a generated model of 100,000 elements (walls, doors and slabs over ten
+// The search's and the colouring's cost on a generated model of 100,000 elements (walls, doors and slabs over ten
 // storeys, each with its own property set and quantities, typed by a handful of types): how long
-// the model data worker takes to read the file and build the index, and how long each keystroke's
-// query takes, as the "Buscar" field asks it, typing queries one character at a time. Usage:
+// the model data worker takes to read the file and build the index, how long each keystroke's
+// query takes, as the "Buscar" field asks it, typing queries one character at a time, and how long
+// grouping the elements by a property's value takes ("Colorear por"). Usage:
 //   node bench/viewer/search.mjs [--elements N] [--keep FILE]
 // Prints one JSON line. The queries run as the worker runs them (same modules, same web-ifc).
 import { createRequire } from "node:module";
@@ -137,6 +138,17 @@ async function main() {
     }
   }
   times.sort((a, b) => a - b);
+  // Colouring: the worker's grouping of a class by a property, as "Colorear por" asks it.
+  const colourTimes = [];
+  for (const [category, property] of [
+    ["IFCWALL", "Pset_WallCommon.FireRating"],
+    ["", "Width"],
+    ["IFCDOOR", "IsExternal"],
+  ]) {
+    const started = performance.now();
+    const { groups } = index.colourBy(category, property);
+    colourTimes.push({ category, property, values: groups.length, ms: +(performance.now() - started).toFixed(1) });
+  }
   console.log(
     JSON.stringify({
       elements: index.size,
@@ -149,6 +161,7 @@ async function main() {
       keystrokeP95Ms: +percentile(times, 0.95).toFixed(2),
       keystrokeMaxMs: +times.at(-1).toFixed(2),
       answers,
+      colouring: colourTimes,
     }),
   );
   process.exit(0);

@@ -47,6 +47,15 @@ const ops = {
   table({ handle, ids, columns }) {
     return open.get(handle)?.data.tableRows(ids, columns) ?? null;
   },
+  classes({ handle }) {
+    return open.get(handle)?.index.classes() ?? null;
+  },
+  propertyNames({ handle, category }) {
+    return open.get(handle)?.index.propertyNames(category) ?? null;
+  },
+  colourBy({ handle, category, property }) {
+    return open.get(handle)?.index.colourBy(category, property) ?? null;
+  },
   search({ handle, query, limit }) {
     return open.get(handle)?.index.search(query, limit) ?? null;
   },

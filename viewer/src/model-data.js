@@ -52,6 +52,19 @@ export class ModelData {
     return this.call("table", { handle, ids, columns });
   }
 
+  classes(handle) {
+    return this.call("classes", { handle });
+  }
+
+  propertyNames(handle, category) {
+    return this.call("propertyNames", { handle, category });
+  }
+
+  // The elements of a class grouped by a property's value, and every other element.
+  colourBy(handle, category, property) {
+    return this.call("colourBy", { handle, category, property });
+  }
+
   search(handle, query, limit) {
     return this.call("search", { handle, query, limit });
   }

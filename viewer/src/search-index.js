@@ -43,12 +43,15 @@ export class SearchIndex {
       const key = fold(name);
       let column = this.properties.get(key);
       if (!column) {
-        column = { at: [], sets: [], texts: [], numbers: [], bools: [] };
+        column = { at: [], sets: [], setNames: [], texts: [], raw: [], numbers: [], bools: [] };
         this.properties.set(key, column);
       }
+      column.name ??= name;
       column.at.push(at);
       column.sets.push(fold(set));
+      column.setNames.push(set);
       column.texts.push(fold(text));
+      column.raw.push(text);
       column.numbers.push(typeof number === "number" ? number : NaN);
       column.bools.push(bool === true ? 1 : bool === false ? 0 : -1);
     }
@@ -86,6 +89,61 @@ export class SearchIndex {
       if (truthy ? column.bools[k] === 1 : compare(column, k, op, number, folded, boolean)) hits[column.at[k]] = 1;
     }
     return positions(hits);
+  }
+
+  // The classes of the indexed elements, with their counts.
+  classes() {
+    const counts = {};
+    for (const c of this.categories) counts[c] = (counts[c] ?? 0) + 1;
+    return counts;
+  }
+
+  // "Set.Property" names that elements of `category` (any class when empty) carry.
+  propertyNames(category) {
+    const names = new Set();
+    for (const column of this.properties.values()) {
+      for (let k = 0; k < column.at.length; k++) {
+        if (category && this.categories[column.at[k]] !== category) continue;
+        names.add(`${column.setNames[k]}.${this.propertyOf(column, k)}`);
+      }
+    }
+    return [...names].sort((a, b) => a.localeCompare(b));
+  }
+
+  propertyOf(column, k) {
+    return column.names?.[k] ?? column.name;
+  }
+
+  // Elements of `category` grouped by their value of `property` ("Set.Property" or a bare name):
+  // { groups: [{ value, ids }] by falling count, without: ids of every other element }.
+  colourBy(category, property) {
+    const { set, name } = splitName(property);
+    const column = this.properties.get(fold(name));
+    const wantSet = set ? fold(set) : null;
+    const valueOf = new Array(this.ids.length);
+    if (column) {
+      for (let k = 0; k < column.at.length; k++) {
+        const at = column.at[k];
+        if (wantSet && column.sets[k] !== wantSet) continue;
+        if (category && this.categories[at] !== category) continue;
+        if (valueOf[at] === undefined) valueOf[at] = column.raw[k];
+      }
+    }
+    const groups = new Map();
+    const without = [];
+    for (let i = 0; i < this.ids.length; i++) {
+      const value = valueOf[i];
+      if (value === undefined) {
+        without.push(this.ids[i]);
+        continue;
+      }
+      let ids = groups.get(value);
+      if (!ids) groups.set(value, (ids = []));
+      ids.push(this.ids[i]);
+    }
+    const sorted = [...groups].map(([value, ids]) => ({ value, ids }));
+    sorted.sort((a, b) => b.ids.length - a.ids.length || a.value.localeCompare(b.value, "es", { numeric: true }));
+    return { groups: sorted, without };
   }
 
   // The answer the field shows: the first `limit` hits, the total and the count per class.

@@ -14,6 +14,7 @@ import { ViewerContext } from "./viewer-context.js";
 import { describeFromKit } from "./kit-record.js";
 import { SearchView } from "./search-view.js";
 import { TableView } from "./table-view.js";
+import { ColourView } from "./colour-view.js";
 import * as THREE from "three";
 import * as FRAGS from "@thatopen/fragments";
 import { enableTools } from "./tool-controls.js";
@@ -67,6 +68,7 @@ export function startViewer({ findings } = {}) {
   let structure = null;
   let tools = null;
   let table = null;
+  let colours = null;
 
   const picking = enablePicking({
     world,
@@ -84,7 +86,11 @@ export function startViewer({ findings } = {}) {
       table?.selectionChanged(target);
     },
     toolAt: () => tools?.toolAt(),
-    baseStyle: (model, localId) => findingsView?.styleOf(model, localId) ?? tools?.styleOf(model, localId) ?? null,
+    baseStyle: (model, localId) =>
+      findingsView?.styleOf(model, localId) ??
+      tools?.styleOf(model, localId) ??
+      colours?.styleOf(model, localId) ??
+      null,
   });
   enableCopy(panel);
 
@@ -134,6 +140,12 @@ export function startViewer({ findings } = {}) {
     loader,
     select: (target) => picking.select(target),
     act: searchAct,
+  });
+  colours = new ColourView({
+    root: document.getElementById("colour-by"),
+    toggle: document.getElementById("colour-toggle"),
+    context,
+    loader,
   });
   table = new TableView({
     root: document.getElementById("element-table"),
