@@ -236,7 +236,20 @@ test("the tree lists storeys by elevation and groups elements by type", async ()
   await page.click("#structure-panel .structure-tabs >> text=Espacial");
 });
 
-test("search results act on the view: hide, isolate", async () => {
+test("search results act on the view: select all, hide, isolate", async () => {
+  const answer = await search("planta");
+  const { asked } = await viewer.pickProgress();
+  await page.click("#search-results >> text=Seleccionar todo");
+  await page.waitForFunction((n) => window.__lumbra.state().selectedAll === n, answer.total);
+  await page.waitForFunction((n) => {
+    const { picksAsked, picksSettled } = document.getElementById("viewer-container").dataset;
+    return Number(picksAsked) > n && picksAsked === picksSettled;
+  }, asked);
+  assert.equal(
+    await page.textContent("#properties-panel .panel-header h3"),
+    answer.results[0][0],
+    "the first is described",
+  );
   if (!(await page.isVisible("#structure-panel"))) await page.click("#structure-toggle");
   const wallRow = page.locator('#structure-panel [role="treeitem"]', { hasText: "Muro en pies" });
   await search("ifcwall");

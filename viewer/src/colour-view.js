@@ -99,7 +99,7 @@ export class ColourView {
   async handles() {
     const out = [];
     for (const model of this.loader.models) {
-      const info = await this.context.infoOf(model);
+      const info = await this.context.indexedInfoOf(model);
       if (info) out.push({ model, handle: info.handle });
     }
     return out;

@@ -26,17 +26,22 @@ const ops = {
     const modelID = ifc.OpenModel(bytes);
     const data = new IfcData(lineReader(ifc, modelID, WEBIFC));
     const handle = nextHandle++;
-    const started = performance.now();
-    const index = data.fillIndex(new SearchIndex());
-    open.set(handle, { modelID, data, index });
+    open.set(handle, { modelID, data, index: null });
     return {
       handle,
       projectGuid: data.text(data.project, "GlobalId") || null,
       units: data.units,
       storeys: data.storeys(),
-      elements: index.size,
-      indexMs: performance.now() - started,
     };
+  },
+  // Built apart from the opening, so that an element's record is there before the whole file
+  // has been indexed.
+  index({ handle }) {
+    const entry = open.get(handle);
+    if (!entry) return null;
+    const started = performance.now();
+    entry.index ??= entry.data.fillIndex(new SearchIndex());
+    return { elements: entry.index.size, ms: performance.now() - started };
   },
   element({ handle, localId }) {
     return open.get(handle)?.data.element(localId) ?? null;
@@ -48,16 +53,16 @@ const ops = {
     return open.get(handle)?.data.tableRows(ids, columns) ?? null;
   },
   classes({ handle }) {
-    return open.get(handle)?.index.classes() ?? null;
+    return open.get(handle)?.index?.classes() ?? null;
   },
   propertyNames({ handle, category }) {
-    return open.get(handle)?.index.propertyNames(category) ?? null;
+    return open.get(handle)?.index?.propertyNames(category) ?? null;
   },
   colourBy({ handle, category, property }) {
-    return open.get(handle)?.index.colourBy(category, property) ?? null;
+    return open.get(handle)?.index?.colourBy(category, property) ?? null;
   },
   search({ handle, query, limit }) {
-    return open.get(handle)?.index.search(query, limit) ?? null;
+    return open.get(handle)?.index?.search(query, limit) ?? null;
   },
   close({ handle }) {
     const entry = open.get(handle);

@@ -33,9 +33,14 @@ export class ModelData {
     });
   }
 
-  // Resolves with { handle, projectGuid, units, storeys, elements }.
+  // Resolves with { handle, projectGuid, units, storeys }.
   open(file) {
     return this.call("open", { file, wasmPath: wasmPath() });
+  }
+
+  // Builds the file's search index; resolves with { elements, ms }.
+  index(handle) {
+    return this.call("index", { handle });
   }
 
   element(handle, localId) {

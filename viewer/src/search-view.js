@@ -59,7 +59,7 @@ export class SearchView {
     }
     const answers = await Promise.all(
       this.loader.models.map(async (model) => {
-        const info = await this.context.infoOf(model);
+        const info = await this.context.indexedInfoOf(model);
         if (!info) return null;
         const found = await this.context.data.search(info.handle, query, LIMIT);
         return found && { model, found };

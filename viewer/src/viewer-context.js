@@ -49,8 +49,11 @@ export class ViewerContext {
   attach(model, file) {
     const info = this.pending.get(file) ?? this.readFile(file);
     this.pending.delete(file);
-    const record = { name: file.name, file, info, ready: null };
+    const record = { name: file.name, file, info, ready: null, indexed: null };
     info.then((found) => (record.ready = found));
+    // The search waits for the index; the panel only for the file's relations.
+    record.index = info.then((found) => (found ? this.data.index(found.handle) : null));
+    record.index.then((indexed) => (record.indexed = indexed)).catch((error) => console.error(error));
     this.records.set(model, record);
     return record;
   }
@@ -62,6 +65,14 @@ export class ViewerContext {
   // What the data worker read of the model's file, or null.
   async infoOf(model) {
     return (await this.records.get(model)?.info) ?? null;
+  }
+
+  // What the data worker read of the model's file once its search index is built, or null.
+  async indexedInfoOf(model) {
+    const record = this.records.get(model);
+    if (!record) return null;
+    const indexed = await record.index.catch(() => null);
+    return indexed ? record.info : null;
   }
 
   // The model's unit symbols by unit type ({ LENGTHUNIT: "ft", ... }), or null.
@@ -108,7 +119,7 @@ export class ViewerContext {
       models: () =>
         [...this.records.values()].map((r) => ({
           name: r.name,
-          elements: r.ready?.elements ?? null,
+          elements: r.indexed?.elements ?? null,
           units: r.ready?.units ?? null,
         })),
     };
