@@ -106,9 +106,17 @@ export class ModelLoader {
         return null;
       });
       let model = null;
+      // The camera glides to the model as soon as the kit knows its extent: its meshes come in
+      // from the kit's workers during the glide, not after it. The model's own extent, as a box
+      // around the meshes drawn so far may be empty, which sends the camera nowhere useful.
+      let glide = null;
+      const frameModel = (loaded) => {
+        const sphere = loaded.box.getBoundingSphere(new THREE.Sphere());
+        glide = this.world.camera.controls.fitToSphere(sphere, true);
+      };
       if (kept) {
         // A kept model the loader cannot read is treated as absent and replaced below.
-        model = await this.addModel(name, kept, show, 0, signal).catch((error) => {
+        model = await this.addModel(name, kept, show, 0, signal, frameModel).catch((error) => {
           if (signal.aborted) throw error;
           console.warn(`kept model of ${name} unreadable, converting again:`, error);
           return null;
@@ -119,15 +127,12 @@ export class ModelLoader {
         const converted = await convertInWorker(bytes, (p) => show(p * CONVERSION_SHARE), signal);
         // The cache takes its copy at once; loading may hand the bytes on to the kit's workers.
         const kept = this.cache.put(key, converted).catch((error) => console.warn("model not kept:", error));
-        model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal);
+        model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal, frameModel);
         await kept;
       }
       this.keys.set(model, key);
       show(100);
-      // The model's own extent: its meshes arrive from the kit's workers after the load ends, and
-      // a box around those drawn so far may be empty, which sends the camera nowhere useful.
-      const sphere = model.box.getBoundingSphere(new THREE.Sphere());
-      await this.world.camera.controls.fitToSphere(sphere, true);
+      await glide;
       this.setStatus(`${name} cargado.`, { source: this.lastSource });
     } catch (error) {
       if (!(error instanceof CancelledError)) console.error(error);
@@ -140,8 +145,9 @@ export class ModelLoader {
   }
 
   // Loads converted bytes as a new model; progress runs from `from` to 100. Every load gets an
-  // id of its own: the kit keys models by id, and two files may share a name.
-  async addModel(name, bytes, show, from, signal) {
+  // id of its own: the kit keys models by id, and two files may share a name. `onLoaded(model)`
+  // hears of the model once the kit has read it, before its meshes are in the scene.
+  async addModel(name, bytes, show, from, signal, onLoaded = () => {}) {
     if (signal.aborted) throw new CancelledError();
     const manager = await this.getManager();
     const modelId = `${++this.loadCount}/${name}`;
@@ -161,6 +167,7 @@ export class ModelLoader {
       await manager.disposeModel(modelId);
       throw new CancelledError();
     }
+    onLoaded(model);
     const { IFCSPACE: spaces = [] } = await model.getItemsOfCategories([/^IFCSPACE$/]);
     if (spaces.length > 0 && !this.spacesShown) await model.setVisible(spaces, false);
     this.spaces.set(model, spaces);
