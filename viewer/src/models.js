@@ -6,6 +6,12 @@ import * as THREE from "three";
 // The worker ships among the viewer's own assets, so models load with no network at all.
 import workerUrl from "@thatopen/fragments/worker?url";
 import { convertInWorker, startConverter, CancelledError } from "./converter.js";
+import {
+  LARGEST_CONVERTIBLE_BYTES,
+  READ_OUT_OF_MEMORY_TEXT,
+  TOO_LARGE_TEXT,
+  isOutOfMemory,
+} from "./conversion-limits.js";
 import { contentKey, openModelCache } from "./model-cache.js";
 
 const errorText = (error) => (typeof error === "string" ? error : (error?.message ?? String(error)));
@@ -98,7 +104,11 @@ export class ModelLoader {
     this.setStatus(`Procesando ${name}...`);
     this.progress?.start();
     try {
-      const bytes = await file.arrayBuffer();
+      // Said at once, before a byte is read: a file this large cannot be converted here.
+      if (file.size > LARGEST_CONVERTIBLE_BYTES) throw new Error(TOO_LARGE_TEXT(file.size));
+      const bytes = await file.arrayBuffer().catch((error) => {
+        throw isOutOfMemory(error) ? new Error(READ_OUT_OF_MEMORY_TEXT, { cause: error }) : error;
+      });
       if (signal.aborted) throw new CancelledError();
       const key = await contentKey(bytes);
       const kept = await this.cache.get(key).catch((error) => {
