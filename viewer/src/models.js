@@ -6,6 +6,12 @@ import * as THREE from "three";
 // The worker ships among the viewer's own assets, so models load with no network at all.
 import workerUrl from "@thatopen/fragments/worker?url";
 import { convertInWorker, startConverter, CancelledError } from "./converter.js";
+import {
+  LARGEST_CONVERTIBLE_BYTES,
+  READ_OUT_OF_MEMORY_TEXT,
+  TOO_LARGE_TEXT,
+  isOutOfMemory,
+} from "./conversion-limits.js";
 import { contentKey, openModelCache } from "./model-cache.js";
 
 const errorText = (error) => (typeof error === "string" ? error : (error?.message ?? String(error)));
@@ -98,7 +104,11 @@ export class ModelLoader {
     this.setStatus(`Procesando ${name}...`);
     this.progress?.start();
     try {
-      const bytes = await file.arrayBuffer();
+      // Said at once, before a byte is read: a file this large cannot be converted here.
+      if (file.size > LARGEST_CONVERTIBLE_BYTES) throw new Error(TOO_LARGE_TEXT(file.size));
+      const bytes = await file.arrayBuffer().catch((error) => {
+        throw isOutOfMemory(error) ? new Error(READ_OUT_OF_MEMORY_TEXT, { cause: error }) : error;
+      });
       if (signal.aborted) throw new CancelledError();
       const key = await contentKey(bytes);
       const kept = await this.cache.get(key).catch((error) => {
@@ -106,9 +116,17 @@ export class ModelLoader {
         return null;
       });
       let model = null;
+      // The camera glides to the model as soon as the kit knows its extent: its meshes come in
+      // from the kit's workers during the glide, not after it. The model's own extent, as a box
+      // around the meshes drawn so far may be empty, which sends the camera nowhere useful.
+      let glide = null;
+      const frameModel = (loaded) => {
+        const sphere = loaded.box.getBoundingSphere(new THREE.Sphere());
+        glide = this.world.camera.controls.fitToSphere(sphere, true);
+      };
       if (kept) {
         // A kept model the loader cannot read is treated as absent and replaced below.
-        model = await this.addModel(name, kept, show, 0, signal).catch((error) => {
+        model = await this.addModel(name, kept, show, 0, signal, frameModel).catch((error) => {
           if (signal.aborted) throw error;
           console.warn(`kept model of ${name} unreadable, converting again:`, error);
           return null;
@@ -119,15 +137,12 @@ export class ModelLoader {
         const converted = await convertInWorker(bytes, (p) => show(p * CONVERSION_SHARE), signal);
         // The cache takes its copy at once; loading may hand the bytes on to the kit's workers.
         const kept = this.cache.put(key, converted).catch((error) => console.warn("model not kept:", error));
-        model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal);
+        model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal, frameModel);
         await kept;
       }
       this.keys.set(model, key);
       show(100);
-      // The model's own extent: its meshes arrive from the kit's workers after the load ends, and
-      // a box around those drawn so far may be empty, which sends the camera nowhere useful.
-      const sphere = model.box.getBoundingSphere(new THREE.Sphere());
-      await this.world.camera.controls.fitToSphere(sphere, true);
+      await glide;
       this.setStatus(`${name} cargado.`, { source: this.lastSource });
       return model;
     } catch (error) {
@@ -142,8 +157,9 @@ export class ModelLoader {
   }
 
   // Loads converted bytes as a new model; progress runs from `from` to 100. Every load gets an
-  // id of its own: the kit keys models by id, and two files may share a name.
-  async addModel(name, bytes, show, from, signal) {
+  // id of its own: the kit keys models by id, and two files may share a name. `onLoaded(model)`
+  // hears of the model once the kit has read it, before its meshes are in the scene.
+  async addModel(name, bytes, show, from, signal, onLoaded = () => {}) {
     if (signal.aborted) throw new CancelledError();
     const manager = await this.getManager();
     const modelId = `${++this.loadCount}/${name}`;
@@ -163,6 +179,7 @@ export class ModelLoader {
       await manager.disposeModel(modelId);
       throw new CancelledError();
     }
+    onLoaded(model);
     const { IFCSPACE: spaces = [] } = await model.getItemsOfCategories([/^IFCSPACE$/]);
     if (spaces.length > 0 && !this.spacesShown) await model.setVisible(spaces, false);
     this.spaces.set(model, spaces);
