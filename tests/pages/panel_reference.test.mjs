@@ -210,7 +210,10 @@ test(
             assert.ok(row[1].startsWith(c.values[0]), `${guid}: ${c.system} code ${c.values[0]}`);
           }
         }
-        t.diagnostic(`${name}: ${[...chosen.keys()].join(", ")}`);
+        // The panel of the last element compared, to be looked at.
+        const shot = path.join(process.env.TARVELA_SHOTS ?? "/tmp", `panel-${path.basename(name, ".ifc")}.png`);
+        await viewer.page.locator("#properties-panel").screenshot({ path: shot });
+        t.diagnostic(`${name}: ${[...chosen.keys()].join(", ")}; panel of the last in ${shot}`);
       });
     }
     assert.deepEqual(viewer.pageErrors, []);

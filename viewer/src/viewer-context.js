@@ -3,6 +3,7 @@
 // worker, its units), the one way to ask for a new frame, one helper that runs tasks one after
 // another, and the state tests read (window.__lumbra.state()).
 import { ModelData } from "./model-data.js";
+import { LARGEST_CONVERTIBLE_BYTES } from "./conversion-limits.js";
 
 // Runs tasks one at a time, in the order given; a failing task is logged and the next runs.
 export function serialTasks() {
@@ -37,7 +38,10 @@ export class ViewerContext {
 
   // A file was chosen: its data is read beside its conversion.
   readFile(file) {
-    const info = this.data.open(file).catch((error) => {
+    // web-ifc reads the file here as the converter does: what the converter refuses for its size
+    // cannot be read here either, and is not tried.
+    const read = file.size > LARGEST_CONVERTIBLE_BYTES ? Promise.resolve(null) : this.data.open(file);
+    const info = read.catch((error) => {
       console.error(error);
       return null;
     });
