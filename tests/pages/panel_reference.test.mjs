@@ -21,6 +21,7 @@ const FILES = [
   path.join(SAMPLES, "Ifc2x3_Duplex_Architecture.ifc"),
 ].filter(existsSync);
 // Elements per file: the first of each class, this many classes at most.
+const PREFERRED = ["IFCWALL", "IFCDOOR", "IFCWINDOW", "IFCSLAB"];
 const CLASSES_PER_FILE = 8;
 
 // SI units per unit the panel shows.
@@ -172,15 +173,26 @@ test(
           timeout: 120000,
         });
         const chosen = new Map();
-        for (const [guid, entry] of Object.entries(reference)) {
+        // Building elements first: walls, doors, windows and slabs are what the panel is read for.
+        const rank = (entry) => {
+          const at = PREFERRED.findIndex((p) => entry.class.startsWith(p));
+          return at < 0 ? PREFERRED.length : at;
+        };
+        const ordered = Object.entries(reference).sort(([, a], [, b]) => rank(a) - rank(b));
+        for (const [guid, entry] of ordered) {
           if (entry.class.endsWith("TYPE") || entry.class.endsWith("STYLE") || entry.class === "IFCPROJECT") continue;
           if (entry.sets.length === 0 || chosen.has(entry.class) || chosen.size >= CLASSES_PER_FILE) continue;
           chosen.set(entry.class, guid);
         }
         assert.ok(chosen.size > 0, "elements with sets to compare");
+        let wallShot = null;
         for (const [category, guid] of chosen) {
           const entry = reference[guid];
           const panel = await panelOf(guid);
+          if (!wallShot && category.startsWith("IFCWALL")) {
+            wallShot = path.join(process.env.TARVELA_SHOTS ?? "/tmp", `panel-wall-${path.basename(name, ".ifc")}.png`);
+            await viewer.page.locator("#properties-panel").screenshot({ path: wallShot });
+          }
           assert.equal(panel.guid, `GlobalId: ${guid}`, `${category} selected`);
           // The panel's own and inherited sections of one name together are the set as it applies.
           const shown = new Map();
@@ -210,10 +222,7 @@ test(
             assert.ok(row[1].startsWith(c.values[0]), `${guid}: ${c.system} code ${c.values[0]}`);
           }
         }
-        // The panel of the last element compared, to be looked at.
-        const shot = path.join(process.env.TARVELA_SHOTS ?? "/tmp", `panel-${path.basename(name, ".ifc")}.png`);
-        await viewer.page.locator("#properties-panel").screenshot({ path: shot });
-        t.diagnostic(`${name}: ${[...chosen.keys()].join(", ")}; panel of the last in ${shot}`);
+        t.diagnostic(`${name}: ${[...chosen.keys()].join(", ")}; a wall's panel in ${wallShot}`);
       });
     }
     assert.deepEqual(viewer.pageErrors, []);

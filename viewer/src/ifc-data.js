@@ -199,7 +199,14 @@ export class IfcData {
       .map((p) => this.propertyRow(p));
     if (set.__class !== "IFCELEMENTQUANTITY" && set.__class !== "IFCPROPERTYSET") {
       // Predefined sets (door lining, window panel...): their attributes are their properties.
-      rows.push(...this.attributeRows(set).filter((r) => r.name !== "Name" && r.name !== "Description"));
+      // Each attribute is a property of the set, listed even when the file leaves it unset, as
+      // a property without a value is.
+      for (const [key, raw] of Object.entries(set)) {
+        if (SKIPPED_ATTRIBUTES.has(key) || key.startsWith("_") || key === "Name" || key === "Description") continue;
+        if (raw?.type === 5 || (Array.isArray(raw) && raw.some((r) => r?.type === 5))) continue;
+        if (key === "ShapeAspectStyle") continue;
+        rows.push({ name: key, value: attributeValue(key, raw, this.units) });
+      }
     }
     return { title: this.text(set, "Name") || set.__class, rows, setClass: set.__class };
   }
