@@ -48,6 +48,9 @@ export class Frames {
     this.modelsPending = { updates: 0, later: false };
     // The models managers' queues of tile requests, worked through in frames.
     this.tiles = [];
+    // Resolves once the forced updates asked for so far have reached the models' views (picking
+    // waits for it: a raycast runs against the view, cuts included, that the workers last got).
+    this.viewsSettled = async () => {};
     // The kit's own loop updates and draws every animation frame: it stops here, and the kit's
     // components are updated by the frames this module runs instead.
     components.enabled = false;
@@ -195,9 +198,6 @@ export class Frames {
       handled = tileRequest.tileRequestClass;
       if (handled !== FINISH) this.request();
     };
-    // After a change the manager refreshes the views once more a moment later, for what the
-    // change brought into view. A batch that held nothing but its end marker changed nothing:
-    // refreshing after it only repeated the refresh ten times a second for the page's life.
     // What the workers send waits in the manager's queue until someone works through it (a
     // batch that ends with its marker is worked through at once): the next frame does.
     this.tiles.push(meshes);
@@ -206,9 +206,15 @@ export class Frames {
       add(requests);
       if (meshes.requests.arePending) this.request();
     };
+    // After a change the manager refreshes the views once more a moment later, for what the
+    // change brought into view. A batch that held nothing but its end marker changed nothing:
+    // refreshing after it only repeated the refresh ten times a second for the page's life. But
+    // a forced update waits for an end marker stamped after every request sent before it (a
+    // raycast's too), which only a later refresh brings: while one waits, the refreshes go on.
+    const forced = new Set();
     const refreshLater = meshes._onUpdate;
     meshes._onUpdate = () => {
-      if (handled === FINISH) return;
+      if (handled === FINISH && forced.size === 0) return;
       this.modelsPending.later = true;
       this.publish();
       refreshLater();
@@ -243,9 +249,17 @@ export class Frames {
     };
     manager.update = (force) => {
       // The manager's own later refresh is the one update that comes without force.
-      if (!force) this.modelsPending.later = false;
-      return run(force);
+      if (!force) {
+        this.modelsPending.later = false;
+        return run(force);
+      }
+      const running = run(force);
+      forced.add(running);
+      const done = () => forced.delete(running);
+      running.then(done, done);
+      return running;
     };
+    this.viewsSettled = () => Promise.allSettled([...forced]).then(() => undefined);
     const refreshView = () => manager.update(true).catch((error) => console.error(error));
     this.world.camera.controls.addEventListener("rest", refreshView);
   }

@@ -192,6 +192,12 @@ export class ModelLoader {
     return model;
   }
 
+  // Resolves once the changes asked of the models so far (a cut, a visibility change) have
+  // reached their views, against which a raycast runs.
+  viewsSettled() {
+    return this.frames?.viewsSettled() ?? Promise.resolve();
+  }
+
   // The name of the file the model was loaded from.
   nameOf(model) {
     return this.names.get(model) ?? model.modelId;

@@ -49,6 +49,7 @@ export function enablePicking({
   publish();
 
   async function nearestHit(x, y) {
+    await loader.viewsSettled?.();
     const camera = world.camera.three;
     const dom = world.renderer.three.domElement;
     let best = null;
