@@ -95,17 +95,22 @@ export function makeLargeIfc({ source, minMb }) {
   let maxX = -Infinity;
   for (const e of entities) {
     if (e.type !== "IFCCARTESIANPOINT") continue;
-    const x = Number(/\(\s*\(\s*([-0-9.E+]+)/i.exec(e.args)?.[1]);
+    // The arguments are the coordinate list itself: "(x,y,z)".
+    const x = Number(/^\(\s*([-0-9.E+]+)/i.exec(e.args)?.[1]);
     if (Number.isFinite(x)) [minX, maxX] = [Math.min(minX, x), Math.max(maxX, x)];
   }
-  const step = 1.2 * (maxX - minX || 1);
+  // A model without a readable point still gets its copies apart, never at an infinite offset.
+  const step = 1.2 * (Number.isFinite(maxX - minX) && maxX > minX ? maxX - minX : 1);
   const storeyPlacements = new Set(
     entities.filter((e) => e.type === "IFCBUILDINGSTOREY").map((e) => firstRef(e.args, 5)),
   );
 
   const lines = entities.map((e) => `#${e.id}=${e.type}(${e.args});`);
   let size = lines.reduce((n, l) => n + l.length + 1, 0);
-  let nextId = maxId * 1000; // ids for the moved placements, above every copy's range
+  // Ids for the moved placements, above the range of every copy there will be.
+  const copyBytes = entities.filter((e) => !kept.has(e.id)).reduce((n, e) => n + e.type.length + e.args.length + 12, 0);
+  const copiesNeeded = Math.ceil(Math.max(0, minMb * 2 ** 20 - size) / Math.max(1, copyBytes)) + 1;
+  let nextId = maxId * (copiesNeeded + 2);
   let copy = 0;
   while (size < minMb * 2 ** 20) {
     copy++;

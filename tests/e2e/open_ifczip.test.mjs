@@ -1,16 +1,14 @@
 // A zipped model (.ifczip) named on the application's command line opens as the .ifc inside it.
-import { test, before, after } from "node:test";
+import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { RunningApp } from "./lib/app.mjs";
+import { SAMPLES, sample } from "../support/paths.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.resolve(here, "..", "fixtures", "samples");
-const WALL = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
+const WALL = sample("Ifc4_WallElementedCase.ifc");
 const skip = existsSync(WALL) ? false : `no samples in ${SAMPLES}`;
 
 const SETTLED =
@@ -18,9 +16,8 @@ const SETTLED =
 
 let scratch;
 before(() => {
-  scratch = mkdtempSync(path.join(tmpdir(), "tarvela-ifczip-"));
+  scratch = tempFolder("ifczip");
 });
-after(() => rmSync(scratch, { recursive: true, force: true }));
 
 test("tarvela-desktop model.ifczip opens the model inside", { skip }, async () => {
   const zipped = path.join(scratch, "muro.ifczip");

@@ -5,25 +5,22 @@
 // of the panel.
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { ENGINE, healthAnswers, startWithEngine } from "./lib/engine.mjs";
+import { outputDir, sample } from "../support/paths.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "..", "..");
-const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(root, "tests/fixtures/samples");
-const MODEL = path.join(SAMPLES, "Ifc4_SampleHouse.ifc");
+const MODEL = sample("Ifc4_SampleHouse.ifc");
 const QUENDA = `${ENGINE}/quenda/`;
-const SHOTS = process.env.TARVELA_E2E_SHOTS ?? "/work/shots";
+const SHOTS = outputDir();
 
 before(async () => {
   assert.equal(await healthAnswers(), false, "something already answers on 127.0.0.1:47821; stop it first");
 });
 
 test("Quenda compares two versions and Lumbra shows the changes, the picked desk's change in the panel", async (t) => {
-  const folder = mkdtempSync(path.join(tmpdir(), "quenda-compare-e2e-"));
+  const folder = tempFolder("quenda-compare");
   const edited = path.join(folder, "casa-v2.ifc");
   const text = readFileSync(MODEL, "latin1");
   writeFileSync(
@@ -126,6 +123,5 @@ test("Quenda compares two versions and Lumbra shows the changes, the picked desk
     t.diagnostic(`screenshot: ${shot}`);
   } finally {
     await app.stop();
-    rmSync(folder, { recursive: true, force: true });
   }
 });

@@ -30,7 +30,7 @@ test("a model opened in the viewer frame is shown and its element described on a
     const sets = await session.execute(
       "return [...document.querySelectorAll('.panel-section h4')].map((h) => h.textContent)",
     );
-    assert.deepEqual(sets, ["Atributos", "Pset_WallCommon", "Qto_WallBaseQuantities"]);
+    assert.deepEqual(sets, ["Atributos", "Pset_WallCommon", "Qto_WallBaseQuantities", "Ubicación"]);
 
     const shot = path.join(outputDir(), "tarvela-viewer-e2e.png");
     writeFileSync(shot, await session.screenshot());

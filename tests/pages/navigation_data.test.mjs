@@ -1,8 +1,7 @@
 // The navigation's data logic without a browser: the model tree from the kit's spatial
-// structure, units from a file's unit assignment, and the panel's type sets and materials.
+// structure.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import {
   buildModelTree,
   buildClassList,
@@ -11,10 +10,9 @@ import {
   containerOf,
   visibilityOf,
   ancestorIds,
+  buildTypeList,
+  orderStoreys,
 } from "../../viewer/src/tree-data.js";
-import { readUnitAssignment, unitFor, readableNumber } from "../../viewer/src/units.js";
-import { inheritedSets, materialRows } from "../../viewer/src/panel-details.js";
-import { sample } from "../support/paths.mjs";
 
 // The kit's shape: class entries (category, no id) alternate with item entries (id, no category).
 const cls = (category, ...children) => ({ category, localId: null, children });
@@ -141,150 +139,44 @@ test("model tree", async (t) => {
   });
 });
 
-const step = (units, project = "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,(#12),#7);") =>
-  `ISO-10303-21;\nDATA;\n${project}\n${units}\nENDSEC;\n`;
+test("storeys by elevation, and elements grouped by type", () => {
+  const building = cls(
+    "IFCPROJECT",
+    item(
+      1,
+      cls(
+        "IFCBUILDING",
+        item(3, cls("IFCBUILDINGSTOREY", item(30), item(10), item(20), item(40)), cls("IFCSPACE", item(50))),
+      ),
+    ),
+  );
+  const { root, index } = buildModelTree(1, "m.ifc", building);
+  // The file lists 30, 10, 20, 40; 40 has no elevation and goes last; the space keeps its place.
+  const heights = new Map([
+    [10, -1.25],
+    [20, 0],
+    [30, 3.1],
+  ]);
+  orderStoreys(root, (n) => heights.get(n.localId));
+  const order = (id) => index.get(id).children.map((c) => c.localId ?? c.category);
+  assert.deepEqual(order(3), [10, 20, 30, 40, "IFCSPACE"]);
 
-test("units from the file's unit assignment", async (t) => {
-  await t.test("cases", () => {
-    const cases = [
-      {
-        name: "millimetre beside an unassigned metre: the assignment decides",
-        text: step(
-          "#2=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#4=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n#7=IFCUNITASSIGNMENT((#2,#4));",
-        ),
-        want: { LENGTHUNIT: "mm", AREAUNIT: "m²" },
-      },
-      {
-        name: "conversion-based units, spaces in the file's layout",
-        text: step(
-          "#2= IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#5= IFCCONVERSIONBASEDUNIT(#6,.PLANEANGLEUNIT.,'DEGREE',#8);\n#9= IFCCONVERSIONBASEDUNIT(#6,.LENGTHUNIT.,'FOOT',#8);\n#10= IFCSIUNIT(*,.VOLUMEUNIT.,.CENTI.,.CUBIC_METRE.);\n#7= IFCUNITASSIGNMENT((#5,#9,#10));",
-        ),
-        want: { PLANEANGLEUNIT: "°", LENGTHUNIT: "ft", VOLUMEUNIT: "cm³" },
-      },
-      { name: "no unit assignment", text: step("#2=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);"), want: null },
-      { name: "no project", text: "ISO-10303-21;\nDATA;\n#7=IFCUNITASSIGNMENT((#2));\nENDSEC;\n", want: null },
-    ];
-    for (const c of cases) assert.deepEqual(readUnitAssignment(c.text)?.units ?? null, c.want, c.name);
-  });
-
-  await t.test("the samples and fixtures give their project's GlobalId and units", () => {
-    const house = readUnitAssignment(readFileSync(sample("Ifc4_SampleHouse.ifc"), "utf8"));
-    assert.equal(house.units.LENGTHUNIT, "mm");
-    assert.equal(house.units.PLANEANGLEUNIT, "°");
-    assert.equal(house.units.MASSUNIT, "kg");
-    const wall = readUnitAssignment(readFileSync(new URL("fixtures/wall.ifc", import.meta.url), "utf8"));
-    assert.deepEqual(wall, {
-      projectGuid: "0YvctVUKr0kugbFTf53O9L",
-      units: { LENGTHUNIT: "m", AREAUNIT: "m²", VOLUMEUNIT: "m³", PLANEANGLEUNIT: "rad" },
-    });
-  });
-
-  await t.test("the unit of each kind of value", () => {
-    const units = { LENGTHUNIT: "mm", AREAUNIT: "m²", VOLUMEUNIT: "m³", MASSUNIT: "kg" };
-    const cases = [
-      [{ type: "IFCLENGTHMEASURE" }, "mm"],
-      [{ type: "IFCPOSITIVELENGTHMEASURE" }, "mm"],
-      [{ type: undefined, holder: "IFCQUANTITYAREA" }, "m²"],
-      [{ type: "IFCREAL", holder: "IFCQUANTITYVOLUME" }, "m³"],
-      [{ type: "IFCMASSMEASURE" }, "kg"],
-      [{ type: "IFCPLANEANGLEMEASURE" }, null],
-      [{ type: "IFCLABEL" }, null],
-      [{ type: "IFCLENGTHMEASURE", owner: "IFCBUILDINGSTOREY", attribute: "Elevation" }, "m"],
-      [{ type: "IFCLENGTHMEASURE", owner: "IFCDOOR", attribute: "OverallHeight" }, "mm"],
-      [null, null],
-    ];
-    for (const [measure, want] of cases) assert.equal(unitFor(measure, units), want, JSON.stringify(measure));
-    assert.equal(unitFor({ type: "IFCLENGTHMEASURE" }, null), null, "a model whose units are unknown");
-  });
-
-  await t.test("long decimals read rounded, other texts as they are", () => {
-    const cases = [
-      ["117.430474580487", "117.43"],
-      ["26.4828947113889", "26.483"],
-      ["-0.00004", "0"],
-      ["0.35", "0.35"],
-      ["0.1234", "0.123"],
-      ["5", "5"],
-      ["EI 60", "EI 60"],
-      ["1.5E-05", "1.5E-05"],
-      ["12.3456 m", "12.3456 m"],
-    ];
-    for (const [text, want] of cases) assert.equal(readableNumber(text), want, text);
-  });
-});
-
-const v = (value, type = "IFCLABEL") => ({ value, type });
-const ent = (category, fields) => ({ _category: v(category), _localId: v(1), _guid: v(null), ...fields });
-const prop = (name, value, type) => ent("IFCPROPERTYSINGLEVALUE", { Name: v(name), NominalValue: v(value, type) });
-const pset = (name, ...props) => ent("IFCPROPERTYSET", { Name: v(name), HasProperties: props });
-
-test("type property sets and materials", async (t) => {
-  const wallType = ent("IFCWALLTYPE", {
-    Name: v("Tipo M-200"),
-    HasPropertySets: [
-      pset("Pset_WallCommon", prop("FireRating", "EI 90"), prop("AcousticRating", "R 45")),
-      pset("Pset_Fabricante", prop("Fabricante", "Cerámicas Sur")),
-      pset("Pset_Solo", prop("FireRating", "EI 30")),
+  const tree = buildModelTree(7, "t.ifc", spatial);
+  const types = [
+    { id: 900, name: "Muro 200", category: "IFCWALLTYPE", ids: [101, 100] },
+    { id: 901, name: "Losa 300", category: "IFCSLABTYPE", ids: [200, 9999] },
+  ];
+  const groups = buildTypeList([tree], (key) => (key === 7 ? types : null));
+  assert.deepEqual(
+    groups.map((g) => [g.label, g.count, g.children.map((c) => c.localId)]),
+    [
+      ["Losa 300", 1, [200]],
+      ["Muro 200", 2, [101, 100]],
     ],
-    HasAssociations: [ent("IFCMATERIAL", { Name: v("Hormigón") })],
-  });
-  const occurrence = ent("IFCWALL", {
-    Name: v("Muro"),
-    IsDefinedBy: [pset("Pset_WallCommon", prop("FireRating", "EI 60")), wallType],
-  });
-
-  await t.test("inherited sets leave out what the element sets itself", () => {
-    assert.deepEqual(
-      inheritedSets(occurrence).map((s) => [s.title, s.typeName, s.rows.map((r) => `${r.name}=${r.value}`)]),
-      [
-        ["Pset_WallCommon", "Tipo M-200", ["AcousticRating=R 45"]],
-        ["Pset_Fabricante", "Tipo M-200", ["Fabricante=Cerámicas Sur"]],
-        // Same property name in another set is not overridden.
-        ["Pset_Solo", "Tipo M-200", ["FireRating=EI 30"]],
-      ],
-    );
-    assert.deepEqual(inheritedSets(ent("IFCWALL", {})), []);
-    assert.deepEqual(inheritedSets(undefined), []);
-  });
-
-  await t.test("materials: layers with thickness, plain lists, the type's when the element has none", () => {
-    const layer = (name, thickness) =>
-      ent("IFCMATERIALLAYER", {
-        Name: v("capa"),
-        LayerThickness: v(thickness, "IFCNONNEGATIVELENGTHMEASURE"),
-        Material: [ent("IFCMATERIAL", { Name: v(name) })],
-      });
-    const layered = ent("IFCWALL", {
-      HasAssociations: [
-        ent("IFCMATERIALLAYERSETUSAGE", {
-          ForLayerSet: [
-            ent("IFCMATERIALLAYERSET", { MaterialLayers: [layer("Ladrillo", 115), layer("Aislante", 85.5)] }),
-          ],
-        }),
-      ],
-    });
-    assert.deepEqual(
-      materialRows(layered).map((r) => [r.name, r.value, r.measure?.type ?? null]),
-      [
-        ["Ladrillo", "115", "IFCNONNEGATIVELENGTHMEASURE"],
-        ["Aislante", "85.5", "IFCNONNEGATIVELENGTHMEASURE"],
-      ],
-    );
-    const listed = ent("IFCWALL", {
-      HasAssociations: [
-        ent("IFCMATERIALLIST", {
-          Materials: [ent("IFCMATERIAL", { Name: v("Acero") }), ent("IFCMATERIAL", { Name: v("Vidrio") })],
-        }),
-      ],
-    });
-    assert.deepEqual(
-      materialRows(listed).map((r) => r.value),
-      ["Acero", "Vidrio"],
-    );
-    assert.deepEqual(
-      materialRows(occurrence).map((r) => r.value),
-      ["Hormigón"],
-    );
-    assert.deepEqual(materialRows(ent("IFCWALL", {})), []);
-  });
+    "sorted by name, elements not in the tree left out",
+  );
+  assert.deepEqual(
+    [...itemsUnder(groups[1])].map(([k, ids]) => [k, ids.sort()]),
+    [[7, [100, 101]]],
+  );
 });

@@ -3,17 +3,17 @@
 // no model.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { launchChromium } from "./lib/chromium.mjs";
 import { startEngine } from "./lib/engine.mjs";
+import { outputDir, sample } from "../support/paths.mjs";
+import { tempFolder } from "../support/temp.mjs";
 
-const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", import.meta.url).pathname;
-const OLD = path.join(SAMPLES, "Ifc4_WallElementedCase.ifc");
+const OLD = sample("Ifc4_WallElementedCase.ifc");
 const RENAMED_WALL = "2ucZRLBGP4uxZW$9i1VAZ8";
 const DELETED_TRACK = "0a_4mEHnHCmQlwrbwchCWn";
-const SHOTS = process.env.TARVELA_SHOTS ?? tmpdir();
+const SHOTS = outputDir();
 
 let engine;
 let context;
@@ -22,7 +22,7 @@ let folder;
 let edited;
 before(async () => {
   engine = await startEngine();
-  folder = await mkdtemp(path.join(tmpdir(), "quenda-compare-"));
+  folder = tempFolder("quenda-compare");
   const text = await readFile(OLD, "latin1");
   const next = text
     .replace("'Wall #1'", "'Muro <b>1</b>'")
@@ -37,7 +37,6 @@ before(async () => {
 after(async () => {
   await context?.close();
   await engine?.stop();
-  if (folder) await rm(folder, { recursive: true, force: true });
 });
 
 async function compare(before, after) {

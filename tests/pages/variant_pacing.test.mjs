@@ -36,16 +36,18 @@ function mesh(name, material, parent) {
   return m;
 }
 
+// `frames.asked` counts the frames the pacing asked for.
 function world() {
   const scene = new THREE.Scene();
   const renderer = fakeRenderer();
-  paceNewVariants(renderer, scene);
-  return { scene, renderer };
+  const frames = { asked: 0, request: () => (frames.asked += 1) };
+  paceNewVariants(renderer, scene, frames);
+  return { scene, renderer, frames };
 }
 
 test("each frame lets one new variant through", async (t) => {
   await t.test("a model's variants come in one frame each, then everything is drawn", () => {
-    const { scene, renderer } = world();
+    const { scene, renderer, frames: requests } = world();
     const opaque = new THREE.MeshLambertMaterial();
     const group = new THREE.Group();
     scene.add(group);
@@ -57,8 +59,16 @@ test("each frame lets one new variant through", async (t) => {
     instanced.name = "window";
     group.add(instanced);
 
+    // Drawn on demand, a frame that held something back asks for the next one, and the last
+    // one asks for none: the picture then rests with everything in it.
     const frames = [];
-    for (let i = 0; i < 6; i++) frames.push(renderer.frame(scene));
+    const asked = [];
+    for (let i = 0; i < 6; i++) {
+      const before = requests.asked;
+      frames.push(renderer.frame(scene));
+      asked.push(requests.asked > before);
+    }
+    assert.deepEqual(asked, [true, true, true, false, false, false]);
     assert.deepEqual(frames[0], ["slab", "wall"]);
     // Every frame adds exactly one variant to what the earlier ones drew.
     for (let i = 1; i < 4; i++) {

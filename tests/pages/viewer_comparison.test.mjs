@@ -7,10 +7,10 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { ViewerPage } from "./lib/viewer-page.mjs";
+import { outputDir, sample } from "../support/paths.mjs";
 
-const SAMPLES = process.env.TARVELA_SAMPLES ?? new URL("../fixtures/samples", import.meta.url).pathname;
 const HOUSE = "Ifc4_SampleHouse.ifc";
-const present = existsSync(path.join(SAMPLES, HOUSE));
+const present = existsSync(sample(HOUSE));
 const FIXTURE_URL = "/__fixtures__/";
 // The new version: one interior door has another GlobalId (so its old id is gone and its new one
 // is added) and the desk has another name.
@@ -21,7 +21,7 @@ const WALL = "3cUkl32yn9qRSPvBJVyWw5";
 const DESK_CHANGE = "Name: Furniture_Desk:1525x762mm:287689 → Escritorio";
 
 function versions() {
-  const old = readFileSync(path.join(SAMPLES, HOUSE), "latin1");
+  const old = readFileSync(sample(HOUSE), "latin1");
   const next = old
     .replace(`IFCDOOR('${DOOR_BEFORE}'`, `IFCDOOR('${DOOR_AFTER}'`)
     .replace("'Furniture_Desk:1525x762mm:287689'", "'Escritorio'");
@@ -103,7 +103,7 @@ test("a comparison colours the new version and shows what the old one alone has"
     assert.equal(opened.length, 2, `both versions were opened: ${opened}`);
     await viewer.page.screenshot({
       clip: await viewer.area(),
-      path: path.join(process.env.TARVELA_SHOTS ?? "/tmp", "viewer-comparison.png"),
+      path: path.join(outputDir(), "viewer-comparison.png"),
     });
   });
 

@@ -3,10 +3,10 @@
 // with no geometry loads with a notice that says so, and the next file opens as usual.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { tempFolder } from "../support/temp.mjs";
 import { ViewerPage } from "./lib/viewer-page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -16,11 +16,10 @@ let viewer;
 let folder;
 before(async () => {
   viewer = await ViewerPage.open();
-  folder = mkdtempSync(path.join(tmpdir(), "tarvela-pages-errors-"));
+  folder = tempFolder("pages-errors");
 });
 after(async () => {
   await viewer?.close();
-  if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
 function file(name, content) {

@@ -3,11 +3,11 @@
 // one that inflates past its bound, ends in a Spanish message and the next file opens as usual.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { zipSync } from "fflate";
+import { tempFolder } from "../support/temp.mjs";
 import { ViewerPage } from "./lib/viewer-page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -17,11 +17,10 @@ let viewer;
 let folder;
 before(async () => {
   viewer = await ViewerPage.open();
-  folder = mkdtempSync(path.join(tmpdir(), "tarvela-pages-ifczip-"));
+  folder = tempFolder("pages-ifczip");
 });
 after(async () => {
   await viewer?.close();
-  if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
 function archive(name, files) {

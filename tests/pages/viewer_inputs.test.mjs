@@ -1,13 +1,18 @@
-// The built viewer in Chromium with no network, on inputs it cannot show and on files chosen
-// while a load runs or while the viewer is still starting.
+// The built viewer in Chromium with no network, on inputs it cannot show (damaged, foreign or too
+// large for the converter) and on files chosen while a load runs or while the viewer is still
+// starting.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { ViewerPage } from "./lib/viewer-page.mjs";
+import { makeLargeIfc } from "../../bench/viewer/make-large-ifc.mjs";
+import { LARGEST_CONVERTIBLE_BYTES, OUT_OF_MEMORY_TEXT, TOO_LARGE_TEXT } from "../../viewer/src/conversion-limits.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const SAMPLES = process.env.TARVELA_SAMPLES ?? path.join(here, "..", "fixtures", "samples");
 const wallText = readFileSync(path.join(here, "fixtures", "wall.ifc"), "latin1");
 
 // The fixture's wall renamed: markup that must stay text, and a word too long for the panel.
@@ -163,4 +168,43 @@ test("in a frame of a page of its own origin, the kits wait for that page's load
     releaseImage();
     await viewerPage.close();
   }
+});
+
+test("models too large for the converter end in a Spanish message, and the next file loads", async (t) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tarvela-large-"));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+
+  await t.test("a file beyond what the converter can hold is refused before it is read", async () => {
+    // Sparse: a file of that size costs no disk, and its bytes are never read.
+    const huge = path.join(folder, "enorme.ifc");
+    writeFileSync(huge, wallText, "latin1");
+    truncateSync(huge, LARGEST_CONVERTIBLE_BYTES + 1);
+    await viewer.choose(huge);
+    assert.equal(
+      await viewer.loadEnd("enorme.ifc"),
+      `Error al procesar enorme.ifc: ${TOO_LARGE_TEXT(LARGEST_CONVERTIBLE_BYTES + 1)}`,
+    );
+    await viewer.choose(path.join(here, "fixtures", "wall.ifc"));
+    assert.equal(await viewer.loadEnd("wall.ifc"), "wall.ifc cargado.");
+  });
+
+  await t.test("a conversion that runs out of the converter's memory ends it, and a new one converts", async () => {
+    // The web engine's ceiling on WebAssembly memory lowered from 4 GiB to 137.5 MiB, with which
+    // the converter still takes the wall and models up to some 50 MB, but not 75 MB.
+    const large = path.join(folder, "grande.ifc");
+    const { text } = makeLargeIfc({ source: path.join(SAMPLES, "Ifc4_SampleHouse.ifc"), minMb: 75 });
+    writeFileSync(large, text, "latin1");
+    const small = await ViewerPage.open({ args: ["--js-flags=--wasm-max-mem-pages=2200"] });
+    t.after(() => small.close());
+    small.page.setDefaultTimeout(120000);
+    await small.choose(large);
+    assert.equal(await small.loadEnd("grande.ifc", 120000), `Error al procesar grande.ifc: ${OUT_OF_MEMORY_TEXT}`);
+    await small.choose(path.join(here, "fixtures", "wall.ifc"));
+    assert.equal(await small.loadEnd("wall.ifc"), "wall.ifc cargado.");
+    const { releases } = await small.pickProgress();
+    await small.press(await small.centre());
+    await small.picksDone(releases + 1);
+    const { title } = await small.panel();
+    assert.equal(title, "Muro de prueba", "the model loaded after the failure is shown and picked");
+  });
 });

@@ -270,7 +270,7 @@ test("readable properties", async (t) => {
   };
   const unitRows = () =>
     page.evaluate(() =>
-      [...document.querySelectorAll("#properties-panel .panel-section, #properties-panel .panel-extra")].map((s) => ({
+      [...document.querySelectorAll("#properties-panel .panel-section")].map((s) => ({
         title: s.querySelector("h4").firstChild.textContent.trim(),
         inherited: s.querySelector(".panel-inherited")?.textContent ?? null,
         rows: [...s.querySelectorAll(".panel-row")].map((r) => [
@@ -297,15 +297,13 @@ test("readable properties", async (t) => {
       ["NetSideArea", "15", "m²"],
       ["NetVolume", "3", "m³"],
     ]);
-    // The text stays the full value; the eye reads it rounded; hovering shows it whole.
+    // The eye reads the value rounded to what a millimetre is worth; hovering shows it whole.
     assert.deepEqual(find("Pset_WallCommon").rows, [
       ["FireRating", "EI 60", null],
-      ["Altura libre", "2750.123456789", "mm"],
+      ["Altura libre", "2750", "mm"],
     ]);
-    const value = page.locator(".panel-section .panel-row-value", { hasText: "2750.123456789" });
-    assert.equal(await value.getAttribute("data-readable"), "2750.123");
-    assert.equal(await value.getAttribute("title"), "2750.123456789");
-    assert.equal(await value.evaluate((e) => getComputedStyle(e, "::after").content), '"2750.123"');
+    const value = page.locator(".panel-section .panel-row", { hasText: "Altura libre" }).locator(".panel-row-value");
+    assert.equal(await value.getAttribute("title"), "2750.123456789 mm");
     // The type's sets follow, marked, without what the element sets itself.
     const inherited = sections.filter((s) => s.inherited);
     assert.deepEqual(
@@ -319,7 +317,7 @@ test("readable properties", async (t) => {
       ["Ladrillo", "115", "mm"],
       ["Aislante", "85", "mm"],
     ]);
-    assert.deepEqual(find("Ubicación").rows, [["Planta", "Planta primera", null]]);
+    assert.deepEqual(find("Ubicación").rows, [["Contenido en", "Planta primera", null]]);
     await shot(t, "panel-readable");
 
     await page.locator(".panel-section .panel-row", { hasText: "Altura libre" }).locator(".panel-copy").click();

@@ -47,7 +47,11 @@ test(
         const holder = loaded.find((entities) => [...entities.values()].some((e) => e.args.startsWith(`'${guid}'`)));
         assert.ok(holder, `element ${guid} comes from a loaded file`);
         const owns = hasOwnPropertySets(holder, guid);
-        assert.equal(panel.sections.length > 1, owns, `property sets listed as the file has them (${guid})`);
+        const ownSets = await viewer.page.$$eval(
+          '#properties-panel .panel-section[data-kind="set"]:not(.panel-extra-inherited)',
+          (sections) => sections.length,
+        );
+        assert.equal(ownSets > 0, owns, `property sets listed as the file has them (${guid})`);
         for (const s of panel.sections) assert.ok(s.rows.length > 0, `section ${s.title} has rows`);
       });
     }

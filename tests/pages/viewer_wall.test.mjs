@@ -32,7 +32,7 @@ const WALL_PANEL = {
       rows: [
         ["IsExternal", "Sí"],
         ["FireRating", "EI 60"],
-        ["ThermalTransmittance", "0.35"],
+        ["ThermalTransmittance", "0,35"],
       ],
     },
     {
@@ -42,6 +42,7 @@ const WALL_PANEL = {
         ["NetVolume", "3"],
       ],
     },
+    { title: "Ubicación", rows: [["Contenido en", "Planta baja"]] },
   ],
   notices: [],
 };
@@ -144,13 +145,14 @@ test("the viewer loads and picks offline", async (t) => {
     await viewer.press(emptySpot);
     await viewer.picksDone((releases += 2));
     assert.deepEqual(await viewer.panel(), PROMPT_PANEL);
-    assert.ok(!isHighlightBlue(await viewer.pixel(centre)), "no highlight is left behind");
+    // The panel is written before the frame that shows the highlight gone.
+    assert.ok(!isHighlightBlue(await colourAt(centre, (c) => !isHighlightBlue(c))), "no highlight is left behind");
 
     await viewer.press(emptySpot);
     await viewer.press(centre);
     await viewer.picksDone(releases + 2);
     assert.deepEqual(await viewer.panel(), WALL_PANEL);
-    assert.ok(isHighlightBlue(await viewer.pixel(centre)), "the later pick's element is highlighted");
+    assert.ok(isHighlightBlue(await colourAt(centre, isHighlightBlue)), "the later pick's element is highlighted");
   });
 
   await t.test("a second file of the same name loads beside the first, and each is picked", async () => {

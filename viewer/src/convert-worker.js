@@ -3,8 +3,22 @@
 // as numbers between 0 and 1. One importer lives as long as this worker does.
 import * as FRAGS from "@thatopen/fragments";
 import { IMPORTER_SETTINGS } from "./importer-settings.js";
+import { isOutOfMemory } from "./conversion-limits.js";
 
 let importer = null;
+
+// Whether the converter's memory was refused room during the conversion running now. Its
+// module swallows the refusal and aborts without a word of it, or fails on a null pointer later.
+let refused = false;
+const grow = WebAssembly.Memory.prototype.grow;
+WebAssembly.Memory.prototype.grow = function growOrTell(pages) {
+  try {
+    return grow.call(this, pages);
+  } catch (error) {
+    refused = true;
+    throw error;
+  }
+};
 
 function importerFor(wasmPath) {
   if (!importer) {
@@ -18,6 +32,7 @@ function importerFor(wasmPath) {
 
 self.onmessage = async ({ data }) => {
   const { bytes, wasmPath } = data;
+  refused = false;
   try {
     const converted = await importerFor(wasmPath).process({
       bytes: new Uint8Array(bytes),
@@ -30,6 +45,11 @@ self.onmessage = async ({ data }) => {
         : converted.slice().buffer;
     self.postMessage({ type: "done", bytes: buffer }, [buffer]);
   } catch (error) {
-    self.postMessage({ type: "error", message: error?.message ?? String(error) });
+    // Out of memory, the converter is broken for good: the page ends this worker.
+    self.postMessage({
+      type: "error",
+      message: error?.message ?? String(error),
+      outOfMemory: refused || isOutOfMemory(error),
+    });
   }
 };

@@ -2,6 +2,8 @@
 // The worker, and the importer in it, lives as long as the page unless a conversion is cancelled
 // or the worker fails; the next conversion then starts a fresh one. Ending it after every
 // conversion was measured and did not lower the peak over three loads, and costs a restart each.
+import { CONVERTER_STOPPED_TEXT, OUT_OF_MEMORY_TEXT } from "./conversion-limits.js";
+
 const wasmPath = () => new URL("./wasm/", document.baseURI).href;
 
 export class CancelledError extends Error {
@@ -48,13 +50,17 @@ export function convertInWorker(bytes, onProgress, signal) {
     running.onmessage = ({ data }) => {
       if (data.type === "progress") return onProgress(data.value);
       settle();
-      if (data.type === "done") resolve(new Uint8Array(data.bytes));
-      else reject(new Error(data.message));
+      if (data.type === "done") return resolve(new Uint8Array(data.bytes));
+      if (!data.outOfMemory) return reject(new Error(data.message));
+      // Its memory goes with the worker; the next conversion starts a new one.
+      console.error(`conversion ran out of memory: ${data.message}`);
+      endWorker();
+      reject(new Error(OUT_OF_MEMORY_TEXT));
     };
     running.onerror = (event) => {
       settle();
       endWorker();
-      reject(new Error(event.message || "el conversor se detuvo"));
+      reject(new Error(event.message || CONVERTER_STOPPED_TEXT));
     };
     running.postMessage({ bytes, wasmPath: wasmPath() }, [bytes]);
   });

@@ -1,7 +1,9 @@
 // Lengths and areas of the 3D world (always metres once converted) told in the units the file
 // assigns. DOM-free, so that Node checks it on its own.
 
-// Metres per unit, by the symbols units.js gives.
+import { lengthDecimals, formatNumber } from "./number-format.js";
+
+// Metres per unit, by the symbols the model data gives.
 const LENGTH_METRES = {
   km: 1000,
   m: 1,
@@ -32,12 +34,7 @@ export function metresPer(symbol) {
 }
 
 // Decimals that keep about a millimetre of resolution in the given unit.
-function decimalsFor(metresPerUnit) {
-  return Math.min(4, Math.max(0, Math.ceil(Math.log10(metresPerUnit / 0.001) - 1e-9)));
-}
-
-const formatter = (decimals) =>
-  new Intl.NumberFormat("es-ES", { maximumFractionDigits: decimals, minimumFractionDigits: 0, useGrouping: false });
+const decimalsFor = (metresPerUnit) => Math.min(4, lengthDecimals(metresPerUnit));
 
 // `{ value, text }` for a distance of `metres` in the file's length unit (metres when it has none).
 export function lengthIn(metres, symbol) {
@@ -45,7 +42,7 @@ export function lengthIn(metres, symbol) {
   const per = metresPer(unit);
   const decimals = decimalsFor(per);
   const value = Number((metres / per).toFixed(decimals));
-  return { value, unit, text: `${formatter(decimals).format(value)} ${unit}` };
+  return { value, unit, text: `${formatNumber(value, { quantity: "length", factor: per })} ${unit}` };
 }
 
 // `{ value, text }` for an area of `squareMetres`: in the file's area unit when it states a known
@@ -61,7 +58,7 @@ export function areaIn(squareMetres, { area, length } = {}) {
   // A hundredth of a square metre is as fine as a face's area is worth reading.
   const decimals = Math.max(0, decimalsFor(Math.sqrt(per)) - 1);
   const value = Number((squareMetres / per).toFixed(decimals));
-  return { value, unit, text: `${formatter(decimals).format(value)} ${unit}` };
+  return { value, unit, text: `${formatNumber(value, { quantity: "area", factor: per })} ${unit}` };
 }
 
 // The area of triangles given as flat xyz `points` and `indices` (three per triangle).

@@ -73,6 +73,7 @@ export class Measuring {
 
   // The nearest snapped point under a page point: { point, snap, model } or null.
   async snapAt(x, y) {
+    await this.loader.viewsSettled?.();
     const camera = this.world.camera.three;
     const dom = this.world.renderer.three.domElement;
     let best = null;

@@ -87,3 +87,12 @@ export function modelFile(file) {
       }),
   };
 }
+
+// A chosen, dropped or handed-over file as a File the page may read more than once and hand to a
+// worker (the loader and the model data worker both read it): a File of the page's own as it is,
+// else (a file the native side hands over, which reads once; an .ifczip) its model's bytes read
+// once into a File of the same name.
+export async function readableModelFile(chosen) {
+  if (typeof File !== "undefined" && chosen instanceof File && modelFile(chosen) === chosen) return chosen;
+  return new File([await modelFile(chosen).arrayBuffer()], chosen.name);
+}

@@ -6,6 +6,12 @@ import * as THREE from "three";
 // The worker ships among the viewer's own assets, so models load with no network at all.
 import workerUrl from "@thatopen/fragments/worker?url";
 import { convertInWorker, startConverter, CancelledError } from "./converter.js";
+import {
+  LARGEST_CONVERTIBLE_BYTES,
+  READ_OUT_OF_MEMORY_TEXT,
+  TOO_LARGE_TEXT,
+  isOutOfMemory,
+} from "./conversion-limits.js";
 import { contentKey, openModelCache } from "./model-cache.js";
 import { NO_GEOMETRY_TEXT, STEP_PROBLEM_TEXT, stepProblem } from "./ifc-bytes.js";
 
@@ -18,9 +24,11 @@ const CONVERSION_SHARE = 80;
 export class ModelLoader {
   // `setStatus(text, { source })` gets the status line, and with a finished load where its model
   // came from; `progress` gets { start(), set(percent), end() } calls; `cache` is a model cache;
-  // `notify(text)` shows what a person should know of a model that loaded (nothing to see).
-  constructor(world, setStatus, { progress, cache = openModelCache(), notify } = {}) {
+  // `frames` draws what the models manager delivers (frames.js); `notify(text)` shows what a
+  // person should know of a model that loaded (nothing to see).
+  constructor(world, setStatus, { progress, cache = openModelCache(), frames, notify } = {}) {
     this.world = world;
+    this.frames = frames;
     this.setStatus = setStatus;
     this.notify = notify;
     this.progress = progress;
@@ -43,7 +51,7 @@ export class ModelLoader {
     this.lastSource = null;
   }
 
-  // Resolves once this file's load has ended, successfully or not.
+  // Resolves once this file's load has ended, with its model or null.
   enqueue(file) {
     const run = this.queue.then(() => this.load(file));
     this.queue = run;
@@ -70,6 +78,7 @@ export class ModelLoader {
       this.managerPromise = Promise.resolve()
         .then(() => {
           const manager = new FRAGS.FragmentsModels(workerUrl);
+          this.frames?.watchModels(manager);
           manager.models.list.onItemSet.add(() => {
             manager.update(true).catch((error) => console.error(error));
           });
@@ -98,7 +107,11 @@ export class ModelLoader {
     this.setStatus(`Procesando ${name}...`);
     this.progress?.start();
     try {
-      const bytes = await file.arrayBuffer();
+      // Said at once, before a byte is read: a file this large cannot be converted here.
+      if (file.size > LARGEST_CONVERTIBLE_BYTES) throw new Error(TOO_LARGE_TEXT(file.size));
+      const bytes = await file.arrayBuffer().catch((error) => {
+        throw isOutOfMemory(error) ? new Error(READ_OUT_OF_MEMORY_TEXT, { cause: error }) : error;
+      });
       if (signal.aborted) throw new CancelledError();
       const problem = stepProblem(bytes);
       if (problem) throw new Error(STEP_PROBLEM_TEXT[problem]);
@@ -108,9 +121,17 @@ export class ModelLoader {
         return null;
       });
       let model = null;
+      // The camera glides to the model as soon as the kit knows its extent: its meshes come in
+      // from the kit's workers during the glide, not after it. The model's own extent, as a box
+      // around the meshes drawn so far may be empty, which sends the camera nowhere useful.
+      let glide = null;
+      const frameModel = (loaded) => {
+        const sphere = loaded.box.getBoundingSphere(new THREE.Sphere());
+        glide = this.world.camera.controls.fitToSphere(sphere, true);
+      };
       if (kept) {
         // A kept model the loader cannot read is treated as absent and replaced below.
-        model = await this.addModel(name, kept, show, 0, signal).catch((error) => {
+        model = await this.addModel(name, kept, show, 0, signal, frameModel).catch((error) => {
           if (signal.aborted) throw error;
           console.warn(`kept model of ${name} unreadable, converting again:`, error);
           return null;
@@ -121,22 +142,21 @@ export class ModelLoader {
         const converted = await convertInWorker(bytes, (p) => show(p * CONVERSION_SHARE), signal);
         // The cache takes its copy at once; loading may hand the bytes on to the kit's workers.
         const kept = this.cache.put(key, converted).catch((error) => console.warn("model not kept:", error));
-        model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal);
+        model = await this.addModel(name, converted, show, CONVERSION_SHARE, signal, frameModel);
         await kept;
       }
       this.keys.set(model, key);
       show(100);
-      // The model's own extent: its meshes arrive from the kit's workers after the load ends, and
-      // a box around those drawn so far may be empty, which sends the camera nowhere useful.
-      const sphere = model.box.getBoundingSphere(new THREE.Sphere());
-      await this.world.camera.controls.fitToSphere(sphere, true);
+      await glide;
       this.setStatus(`${name} cargado.`, { source: this.lastSource });
       // A model whose elements all came out without geometry loads, but shows nothing.
       if ((await model.getItemsIdsWithGeometry()).length === 0) this.notify?.(`${NO_GEOMETRY_TEXT}: ${name}.`);
+      return model;
     } catch (error) {
       if (!(error instanceof CancelledError)) console.error(error);
       const message = signal.aborted ? "cancelado" : errorText(error);
       this.setStatus(`Error al procesar ${name}: ${message}`);
+      return null;
     } finally {
       if (this.running === running) this.running = null;
       this.progress?.end();
@@ -144,8 +164,9 @@ export class ModelLoader {
   }
 
   // Loads converted bytes as a new model; progress runs from `from` to 100. Every load gets an
-  // id of its own: the kit keys models by id, and two files may share a name.
-  async addModel(name, bytes, show, from, signal) {
+  // id of its own: the kit keys models by id, and two files may share a name. `onLoaded(model)`
+  // hears of the model once the kit has read it, before its meshes are in the scene.
+  async addModel(name, bytes, show, from, signal, onLoaded = () => {}) {
     if (signal.aborted) throw new CancelledError();
     const manager = await this.getManager();
     const modelId = `${++this.loadCount}/${name}`;
@@ -165,6 +186,7 @@ export class ModelLoader {
       await manager.disposeModel(modelId);
       throw new CancelledError();
     }
+    onLoaded(model);
     const { IFCSPACE: spaces = [] } = await model.getItemsOfCategories([/^IFCSPACE$/]);
     if (spaces.length > 0 && !this.spacesShown) await model.setVisible(spaces, false);
     this.spaces.set(model, spaces);
@@ -175,6 +197,12 @@ export class ModelLoader {
     this.models.push(model);
     await manager.update(true);
     return model;
+  }
+
+  // Resolves once the changes asked of the models so far (a cut, a visibility change) have
+  // reached their views, against which a raycast runs.
+  viewsSettled() {
+    return this.frames?.viewsSettled() ?? Promise.resolve();
   }
 
   // The name of the file the model was loaded from.

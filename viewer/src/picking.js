@@ -13,23 +13,13 @@ const HIGHLIGHT = {
   transparent: false,
 };
 
-const ITEM_DATA_SETTINGS = {
-  attributesDefault: true,
-  relations: {
-    IsDefinedBy: { attributes: true, relations: true },
-    DefinesOccurrence: { attributes: false, relations: false },
-  },
-};
-
 // `isPickable(model)` leaves out models the user has hidden (the kit's raycast already skips
-// hidden items, not hidden models); `details` fetches what the panel adds to an element's own
-// data and writes it in the same turn as the panel; `onSelected` hears of every selection.
+// hidden items, not hidden models); `describe(target)` fetches the element's whole record for
+// the panel in one request; `onSelected` hears of every selection.
 // `toolAt()` names the tool that takes clicks instead of selection (a cut, a measurement), if
 // any: it gets the click's page point, in the same queue and progress as picks.
 // `baseStyle(model, localId)` is the look another view gave an element (a finding's colour, a
 // plan's fading), put back when the selection moves off it instead of the model's own colours.
-const NO_DETAILS = { fetch: async () => null, render: () => {} };
-
 // The kit drops an update asked for within `maxUpdateRate` of the previous one, forced or not:
 // two quick clicks left the first one's highlight on screen after the second had settled, until
 // the kit's own deferred update came round. The limit is read before the update's first wait, so
@@ -51,7 +41,7 @@ export function enablePicking({
   container,
   panel,
   isPickable = () => true,
-  details = NO_DETAILS,
+  describe = async () => null,
   onSelected = () => {},
   toolAt = () => null,
   baseStyle = () => null,
@@ -74,6 +64,7 @@ export function enablePicking({
   publish();
 
   async function nearestHit(x, y) {
+    await loader.viewsSettled?.();
     const camera = world.camera.three;
     const dom = world.renderer.three.domElement;
     let best = null;
@@ -121,12 +112,9 @@ export function enablePicking({
     await target.model.highlight([target.localId], HIGHLIGHT);
     await updateNow(manager);
     if (stale()) return;
-    const [data] = await target.model.getItemsData([target.localId], ITEM_DATA_SETTINGS);
+    const record = await describe(target);
     if (stale()) return;
-    const extra = await details.fetch(target);
-    if (stale()) return;
-    renderPanel(panel, data);
-    details.render(panel, data, extra);
+    renderPanel(panel, record);
     onSelected(target);
   }
 

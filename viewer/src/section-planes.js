@@ -9,9 +9,10 @@ import * as THREE from "three";
 const BOX_MARGIN = 0.05;
 
 export class SectionPlanes {
-  // `onChange()` hears of every plane added, moved, flipped or taken away.
-  constructor({ world, loader, container, onChange = () => {} }) {
+  // `onChange()` hears of every plane added, moved, flipped or taken away; `frames` draws them.
+  constructor({ world, loader, container, frames, onChange = () => {} }) {
     this.world = world;
+    this.frames = frames;
     this.loader = loader;
     this.container = container;
     this.onChange = onChange;
@@ -37,10 +38,16 @@ export class SectionPlanes {
 
   add(normal, point) {
     const id = this.clipper.createFromNormalAndCoplanarPoint(this.world, normal, point);
-    const plane = this.clipper.list.get(id);
-    plane.visible = true;
+    this.show(this.clipper.list.get(id));
     this.changed();
     return id;
+  }
+
+  // The plane's arrow answers the pointer (it lights up under it, and moves the plane when
+  // dragged): each of its changes is drawn.
+  show(plane) {
+    plane.visible = true;
+    plane.controls.addEventListener("change", () => this.frames?.request());
   }
 
   flip(id) {
@@ -83,7 +90,7 @@ export class SectionPlanes {
         .sub(normal.clone().multiplyScalar(normal.dot(centre)))
         .add(at);
       const id = this.clipper.createFromNormalAndCoplanarPoint(this.world, normal, point);
-      this.clipper.list.get(id).visible = true;
+      this.show(this.clipper.list.get(id));
     }
     this.changed();
     return true;
@@ -106,6 +113,7 @@ export class SectionPlanes {
   syncCutFaces() {
     const materials = this.loader.manager?.models.materials.list;
     if (!materials) return;
+    this.frames?.request();
     this.sides ??= new WeakMap();
     const cutting = this.world.renderer.clippingPlanes.length > 0;
     const apply = (material) => {
@@ -126,6 +134,7 @@ export class SectionPlanes {
   }
 
   changed() {
+    this.frames?.request();
     this.syncCutFaces();
     // The models' views take the renderer's planes on their next update: picking follows them.
     this.loader.manager?.update(true).catch((error) => console.error(error));

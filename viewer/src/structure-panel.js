@@ -4,6 +4,8 @@
 import {
   buildModelTree,
   buildClassList,
+  buildTypeList,
+  orderStoreys,
   itemsUnder,
   visibleRows,
   ancestorIds,
@@ -12,7 +14,15 @@ import {
   PAGE_SIZE,
 } from "./tree-data.js";
 
-const NAME_ONLY = { attributesDefault: false, attributes: ["Name"] };
+const NAME_ONLY = { attributesDefault: false, attributes: ["Name", "LongName", "Elevation"] };
+
+// A room is known by its number and its name ("4 Schlafzimmer"), as the panel heads it.
+export function labelOf(data) {
+  const name = data?.Name?.value ? String(data.Name.value) : "";
+  const longName = data?.LongName?.value ? String(data.LongName.value) : "";
+  if (longName && longName !== name) return name ? `${name} ${longName}` : longName;
+  return name;
+}
 
 function el(tag, attrs = {}, text) {
   const node = document.createElement(tag);
@@ -28,7 +38,21 @@ function el(tag, attrs = {}, text) {
 export class StructurePanel {
   // `select(target)` selects an element as a click would; `removeModel(entry)` frees one;
   // `labelOf(model)` names a model as the user knows it (the file they chose).
-  constructor({ root, visibility, select, removeModel, labelOf = (model) => model.modelId }) {
+  // `typesOf(model)` gives the model's type objects with their elements ([{ id, name, category,
+  // ids }]) once its file has been read, or null.
+  // `storeysOf(model)` its storeys with the elevations the file gives ([{ id, elevation }]).
+  constructor({
+    root,
+    visibility,
+    select,
+    removeModel,
+    labelOf = (model) => model.modelId,
+    typesOf = async () => null,
+    storeysOf = async () => null,
+  }) {
+    this.typesOf = typesOf;
+    this.storeysOf = storeysOf;
+    this.types = new Map(); // model key -> what typesOf gave
     this.root = root;
     this.labelOf = labelOf;
     this.visibility = visibility;
@@ -40,6 +64,8 @@ export class StructurePanel {
     this.expanded = new Set();
     this.pages = new Map(); // node id -> children shown
     this.names = new Map(); // model key -> Map(local id -> name)
+    this.elevations = new Map(); // model key -> Map(local id -> storey elevation)
+    this.typeGroups = null;
     this.selectedId = null;
     this.focusedId = null;
     this.classes = null;
@@ -61,7 +87,8 @@ export class StructurePanel {
     const tabs = el("div", { className: "structure-tabs", role: "group", "aria-label": "Vista del árbol" });
     this.spatialTab = el("button", { type: "button", "aria-pressed": "true" }, "Espacial");
     this.classesTab = el("button", { type: "button", "aria-pressed": "false" }, "Clases");
-    tabs.append(this.spatialTab, this.classesTab);
+    this.typesTab = el("button", { type: "button", "aria-pressed": "false" }, "Tipos");
+    tabs.append(this.spatialTab, this.classesTab, this.typesTab);
 
     this.tree = el("div", { className: "structure-tree", role: "tree", "aria-label": "Estructura del modelo" });
     this.empty = el("p", { className: "structure-empty" }, "Abre un modelo para ver su estructura.");
@@ -71,6 +98,7 @@ export class StructurePanel {
     this.showAllButton.addEventListener("click", () => this.showAll());
     this.spatialTab.addEventListener("click", () => this.setView("spatial"));
     this.classesTab.addEventListener("click", () => this.setView("classes"));
+    this.typesTab.addEventListener("click", () => this.setView("types"));
     this.tree.addEventListener("click", (event) => this.onClick(event));
     this.tree.addEventListener("keydown", (event) => this.onKey(event));
     this.render();
@@ -97,12 +125,31 @@ export class StructurePanel {
         containers.map((n) => n.localId),
       );
       for (const node of containers) if (node.category !== "IFCBUILDINGSTOREY") this.expanded.add(node.id);
+      // The file's elevations order the storeys once it has been read; the kit's until then.
+      const elevations = this.elevations.get(key);
+      orderStoreys(tree.root, (node) => elevations?.get(node.localId));
+      this.storeysOf(model)
+        .then((storeys) => {
+          if (!storeys || !this.entries.has(key)) return;
+          const exact = new Map(storeys.map((s) => [s.id, s.elevation]));
+          orderStoreys(tree.root, (node) => exact.get(node.localId));
+          this.render();
+        })
+        .catch((error) => console.error(error));
+      this.typesOf(model)
+        .then((types) => {
+          this.types.set(key, types ?? []);
+          this.typeGroups = null;
+          if (this.view === "types") this.render();
+        })
+        .catch((error) => console.error(error));
       performance.measure(`estructura ${label}`, { start: started });
     }
     for (const [key, entry] of this.entries) {
       if (!models.includes(entry.model)) this.forget(key);
     }
     this.classes = null;
+    this.typeGroups = null;
     this.render();
   }
 
@@ -110,8 +157,10 @@ export class StructurePanel {
     const entry = this.entries.get(key);
     this.entries.delete(key);
     this.names.delete(key);
+    this.elevations.delete(key);
+    this.types.delete(key);
     if (entry) this.visibility.forget(entry);
-    if (this.selectedId?.startsWith(`m${key}:`) || this.selectedId?.startsWith(`c:m${key}:`)) this.selectedId = null;
+    if (this.selectedId?.replace(/^[ct]:/, "").startsWith(`m${key}:`)) this.selectedId = null;
   }
 
   entryOf(model) {
@@ -130,12 +179,18 @@ export class StructurePanel {
     if (!names) this.names.set(key, (names = new Map()));
     for (const id of ids) names.set(id, null);
     const data = await entry.model.getItemsData(ids, NAME_ONLY);
-    ids.forEach((id, i) => names.set(id, data[i]?.Name?.value ?? ""));
+    let elevations = this.elevations.get(key);
+    if (!elevations) this.elevations.set(key, (elevations = new Map()));
+    ids.forEach((id, i) => {
+      names.set(id, labelOf(data[i]));
+      const elevation = Number(data[i]?.Elevation?.value);
+      if (data[i]?.Elevation && Number.isFinite(elevation)) elevations.set(id, elevation);
+    });
   }
 
   nameOf(node) {
     if (node.kind === "model") return node.label;
-    if (node.kind === "group") return node.category;
+    if (node.kind === "group") return node.label ?? node.category;
     const name = this.names.get(node.modelKey)?.get(node.localId);
     return name || node.category;
   }
@@ -145,6 +200,13 @@ export class StructurePanel {
       this.classes ??= buildClassList([...this.entries.values()].map((e) => e.tree));
       return this.classes;
     }
+    if (this.view === "types") {
+      this.typeGroups ??= buildTypeList(
+        [...this.entries.values()].map((e) => e.tree),
+        (key) => this.types.get(key),
+      );
+      return this.typeGroups;
+    }
     return [...this.entries.values()].map((e) => e.tree.root);
   }
 
@@ -152,6 +214,7 @@ export class StructurePanel {
     this.view = view;
     this.spatialTab.setAttribute("aria-pressed", String(view === "spatial"));
     this.classesTab.setAttribute("aria-pressed", String(view === "classes"));
+    this.typesTab.setAttribute("aria-pressed", String(view === "types"));
     this.focusedId = null;
     this.render();
   }
@@ -165,12 +228,18 @@ export class StructurePanel {
       this.render();
       return;
     }
+    // In the types view an element of a type sits under its type; any other is shown where it is
+    // in the spatial structure, which the view switches to.
+    const typeGroup =
+      this.view === "types" ? this.roots().find((g) => g.children.some((c) => c.id === `t:${node.id}`)) : null;
+    if (this.view === "types" && !typeGroup) this.setView("spatial");
     const inClasses = this.view === "classes" && !isContainer(node.category);
-    const id = inClasses ? `c:${node.id}` : node.id;
-    const path = inClasses ? [`c:${node.category}`] : ancestorIds(node);
+    const prefix = typeGroup ? "t:" : inClasses ? "c:" : "";
+    const id = `${prefix}${node.id}`;
+    const path = typeGroup ? [typeGroup.id] : inClasses ? [`c:${node.category}`] : ancestorIds(node);
     for (const ancestor of path) this.expanded.add(ancestor);
-    if (inClasses) {
-      const group = this.roots().find((g) => g.id === `c:${node.category}`);
+    if (typeGroup || inClasses) {
+      const group = typeGroup ?? this.roots().find((g) => g.id === `c:${node.category}`);
       const at = group?.children.findIndex((c) => c.id === id) ?? -1;
       if (at >= (this.pages.get(group?.id) ?? PAGE_SIZE)) this.pages.set(group.id, at + 1);
     } else if (node.parent) {
@@ -233,7 +302,9 @@ export class StructurePanel {
           node.children.length === 0 ? "" : this.expanded.has(node.id) ? "▾" : "▸",
         ),
       );
-      item.append(el("span", { className: "structure-label" }, this.nameOf(node)));
+      // Long names are cut to the panel's width; hovering reads them whole.
+      const label = this.nameOf(node);
+      item.append(el("span", { className: "structure-label", title: label }, label));
       if (node.kind !== "item" || hasChildren)
         item.append(el("span", { className: "structure-count" }, String(node.count)));
       item.append(
@@ -334,7 +405,7 @@ export class StructurePanel {
 
   selectedNode() {
     if (!this.selectedId) return null;
-    const id = this.selectedId.startsWith("c:") ? this.selectedId.slice(2) : this.selectedId;
+    const id = /^[ct]:/.test(this.selectedId) ? this.selectedId.slice(2) : this.selectedId;
     for (const entry of this.entries.values()) {
       if (!id.startsWith(`m${entry.key}:`)) continue;
       return entry.tree.index.get(Number(id.slice(`m${entry.key}:`.length))) ?? null;

@@ -3,6 +3,7 @@
 import { SectionPlanes } from "./section-planes.js";
 import { StoreyPlans, listStoreys } from "./storey-plans.js";
 import { Measuring } from "./measuring.js";
+import { formatLength } from "./number-format.js";
 
 const el = (tag, props = {}, text) => {
   const node = document.createElement(tag);
@@ -11,12 +12,13 @@ const el = (tag, props = {}, text) => {
   return node;
 };
 
-const formatMetres = (v) =>
-  new Intl.NumberFormat("es-ES", { minimumFractionDigits: 2, maximumFractionDigits: 2, signDisplay: "always" }).format(
-    v,
-  );
+// A storey's elevation in its model's length unit, signed as levels are told apart.
+const formatElevation = (metres, unit) => {
+  const text = formatLength(metres, unit);
+  return text.startsWith("-") ? text : `+${text}`;
+};
 
-export function enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run }) {
+export function enableTools({ world, frames, loader, container, camera, picking, units, visibility, setStatus, run }) {
   const byId = (id) => document.getElementById(id);
   const lists = byId("viewer-tools-lists");
   const sectionList = byId("section-list");
@@ -32,7 +34,7 @@ export function enableTools({ world, loader, container, camera, picking, units, 
     lists.hidden = sectionList.hidden && measureList.hidden;
   };
 
-  const sections = new SectionPlanes({ world, loader, container, onChange: () => renderSections() });
+  const sections = new SectionPlanes({ world, loader, container, frames, onChange: () => renderSections() });
   const measuring = new Measuring({
     world,
     loader,
@@ -120,10 +122,15 @@ export function enableTools({ world, loader, container, camera, picking, units, 
   async function refreshStoreys() {
     storeys = await listStoreys(loader.models, (model) => loader.nameOf(model));
     const several = new Set(storeys.map((s) => s.model)).size > 1;
+    const lengthUnits = new Map();
+    for (const s of storeys) if (!lengthUnits.has(s.model)) lengthUnits.set(s.model, await units.lengthUnitOf(s.model));
     const options = storeys.map((s) => {
       const name = several ? `${s.name} (${s.label})` : s.name;
-      const option = el("option", { value: s.key }, `Planta: ${name} ${formatMetres(s.elevation)} m`);
-      return option;
+      return el(
+        "option",
+        { value: s.key },
+        `Planta: ${name} ${formatElevation(s.elevation, lengthUnits.get(s.model))}`,
+      );
     });
     planSelect.replaceChildren(el("option", { value: "" }, "Plantas…"), ...options);
     planSelect.value =

@@ -103,6 +103,61 @@ export function buildClassList(modelTrees) {
   return classes;
 }
 
+// One node per type object across the given model trees, with the elements of that type as
+// children, sorted by type name; `typesOf(modelKey)` gives a model's types as
+// [{ id, name, category, ids }]. A type's own row counts its elements.
+export function buildTypeList(modelTrees, typesOf) {
+  const groups = [];
+  for (const tree of modelTrees) {
+    const key = tree.root.modelKey;
+    for (const type of typesOf(key) ?? []) {
+      const group = makeNode(`t:m${key}:${type.id}`, "group", {
+        category: type.category,
+        label: type.name || type.category,
+        modelKey: key,
+      });
+      for (const id of type.ids) {
+        const source = tree.index.get(id);
+        if (!source) continue;
+        const child = makeNode(`t:${source.id}`, "item", {
+          modelKey: key,
+          localId: id,
+          category: source.category,
+          count: 1,
+          source,
+        });
+        child.parent = group;
+        group.children.push(child);
+      }
+      group.count = group.children.length;
+      if (group.count > 0) groups.push(group);
+    }
+  }
+  return groups.sort((a, b) => a.label.localeCompare(b.label) || a.id.localeCompare(b.id));
+}
+
+// Storeys listed by elevation, lowest first, wherever they sit among their siblings;
+// `elevationOf(node)` gives a storey's elevation or undefined when it is not known.
+export function orderStoreys(root, elevationOf) {
+  const walk = (node) => {
+    const at = [];
+    node.children.forEach((child, i) => {
+      if (child.kind === "item" && child.category === STOREY) at.push(i);
+    });
+    if (at.length > 1) {
+      const storeys = at.map((i) => node.children[i]);
+      const height = (n) => elevationOf(n) ?? Number.POSITIVE_INFINITY;
+      storeys.sort((a, b) => height(a) - height(b));
+      at.forEach((i, k) => {
+        node.children[i] = storeys[k];
+      });
+    }
+    for (const child of node.children) walk(child);
+  };
+  walk(root);
+  return root;
+}
+
 // Every item at and below a node, as [modelKey, localId] pairs grouped per model.
 export function itemsUnder(node, into = new Map()) {
   const walk = (n) => {

@@ -38,8 +38,8 @@ export function variantKey(object) {
 const drawable = (object) => object.isMesh || object.isLine || object.isPoints || object.isSprite;
 
 // `renderer` is the world's renderer (its onBeforeUpdate and onAfterUpdate frame a frame), `scene`
-// the three.js scene it draws.
-export function paceNewVariants(renderer, scene) {
+// the three.js scene it draws, `frames` what asks for the frames that bring in what was held back.
+export function paceNewVariants(renderer, scene, frames) {
   // The variants drawn so far, per renderer state: clipping planes are built into the shaders, so
   // a variant also depends on them. Keyed apart so that the walk over every drawable object each
   // frame builds no string of its own.
@@ -68,6 +68,7 @@ export function paceNewVariants(renderer, scene) {
 
   renderer.onAfterUpdate.add(() => {
     for (const object of held) object.visible = true;
+    if (held.length > 0) frames.request();
     held = [];
     if (letThrough) drawn.add(letThrough);
   });

@@ -9,16 +9,30 @@ import { createLoadProgress } from "./load-progress.js";
 import { Visibility } from "./visibility.js";
 import { StructurePanel } from "./structure-panel.js";
 import { CameraViews } from "./camera-views.js";
-import { UnitCatalogue, enableCopy, panelDetails } from "./panel-readable.js";
-import { containerOf } from "./tree-data.js";
+import { enableCopy } from "./panel-view.js";
+import { ViewerContext } from "./viewer-context.js";
+import { describeFromKit } from "./kit-record.js";
+import { SearchView } from "./search-view.js";
+import { TableView } from "./table-view.js";
+import { ColourView } from "./colour-view.js";
+import * as THREE from "three";
+import * as FRAGS from "@thatopen/fragments";
 import { enableTools } from "./tool-controls.js";
 import { FindingsView } from "./findings-view.js";
 import { ComparisonView } from "./comparison-view.js";
 import { COMPARISON_TYPE } from "./findings-inbox.js";
 import { acceptDrops, openHandedOver } from "./handed-files.js";
-import { modelFile } from "./model-file.js";
+import { readableModelFile } from "./model-file.js";
+import { watchCover } from "./cover.js";
 
-// `findings` is the inbox of what Quenda hands over (findings-inbox.js), when the page has one.
+// Every result of a search, selected at once: the selection's blue.
+const ALL_RESULTS = {
+  color: new THREE.Color("#085cea"),
+  renderedFaces: FRAGS.RenderedFaces.TWO,
+  opacity: 1,
+  transparent: false,
+};
+
 // Why the model cache could not be emptied, by the native side's error code; its messages are
 // English and for the log.
 const CLEAR_ERRORS = {
@@ -27,6 +41,7 @@ const CLEAR_ERRORS = {
 };
 const clearErrorText = (error) => CLEAR_ERRORS[error?.code] ?? "error de la carpeta de la caché";
 
+// `findings` is the inbox of what Quenda hands over (findings-inbox.js), when the page has one.
 export function startViewer({ findings } = {}) {
   const container = document.getElementById("viewer-container");
   const status = document.getElementById("status");
@@ -35,7 +50,8 @@ export function startViewer({ findings } = {}) {
   const spacesToggle = document.getElementById("spaces-toggle");
   const clearCache = document.getElementById("clear-cache");
 
-  const world = createWorld(container);
+  const { world, frames } = createWorld(container);
+  watchCover(window, (covered) => frames.setCovered(covered));
   // The status line's text stays the same whichever way a model came; tests and benchmarks read
   // the way ("cache" or "conversion") from its data-source attribute.
   const setStatus = (text, { source = null } = {}) => {
@@ -56,15 +72,20 @@ export function startViewer({ findings } = {}) {
     notice.textContent = text;
     notice.hidden = !text;
   };
-  loader = new ModelLoader(world, setStatus, { progress, notify });
+  loader = new ModelLoader(world, setStatus, { progress, frames, notify });
   loader.warmUp();
 
-  // Navigation: what is hidden, the model tree, the camera commands, readable properties.
-  const visibility = new Visibility(loader);
-  const units = new UnitCatalogue();
+  // What the features share: the models' records and data, frames, serial tasks, test state.
+  const context = new ViewerContext({ world, loader, frames });
+  context.expose();
+  // Navigation: what is hidden, the model tree, the camera commands.
+  const visibility = new Visibility(loader, frames);
+  const units = { unitsOf: (model) => context.unitsOf(model), lengthUnitOf: (model) => context.lengthUnitOf(model) };
   const camera = new CameraViews({ world, loader, visibility });
   let structure = null;
   let tools = null;
+  let table = null;
+  let colours = null;
 
   const picking = enablePicking({
     world,
@@ -72,15 +93,14 @@ export function startViewer({ findings } = {}) {
     container,
     panel,
     isPickable: (model) => visibility.isPickable(model),
-    details: panelDetails({
-      units,
-      storeyOf: ({ model, localId }) => {
-        const holder = containerOf(structure?.nodeOf(model, localId));
-        return holder ? structure.nameOf(holder) : null;
-      },
-    }),
+    // The file's own reading of the element; the kit's attributes when the file could not be read.
+    describe: async ({ model, localId }) =>
+      (await context.elementOf(model, localId).catch((error) => console.error(error))) ??
+      describeFromKit(model, localId),
     onSelected: (target) => {
+      context.state.selection = target && { model: loader.nameOf(target.model), localId: target.localId };
       structure?.reveal(target);
+      table?.selectionChanged(target);
       comparisonView.describe(target, panel).catch((error) => console.error(error));
     },
     toolAt: () => tools?.toolAt(),
@@ -88,6 +108,7 @@ export function startViewer({ findings } = {}) {
       comparisonView?.styleOf(model, localId) ??
       findingsView?.styleOf(model, localId) ??
       tools?.styleOf(model, localId) ??
+      colours?.styleOf(model, localId) ??
       null,
   });
   enableCopy(panel);
@@ -97,22 +118,78 @@ export function startViewer({ findings } = {}) {
     visibility,
     select: (target) => picking.select(target),
     labelOf: (model) => loader.nameOf(model),
+    typesOf: (model) => context.typesOf(model),
+    storeysOf: (model) => context.storeysOf(model),
     removeModel: async (entry) => {
       picking.forget(entry.model);
+      context.forget(entry.model);
       await loader.remove(entry.model);
       await structure.sync(loader.models);
       await tools.modelsChanged();
     },
   });
 
-  // A chosen, dropped or handed-over file (or the model inside its archive): its units are read,
-  // and it joins the loader's queue.
+  // Search results act on the tree's record of what is hidden, as its own buttons do.
+  let selectedAll = [];
+  const searchAct = (action, items) =>
+    context.serial(async () => {
+      for (const { model, ids } of selectedAll) await model.resetHighlight(ids);
+      selectedAll = [];
+      const byKey = new Map();
+      for (const { model, ids } of items) {
+        const entry = structure.entryOf(model);
+        if (entry && ids.length > 0) byKey.set(entry.key, ids);
+      }
+      if (action === "isolate") await visibility.isolate(structure.entries, byKey);
+      else if (action === "hide") await visibility.setItems(structure.entries, byKey, false);
+      else if (action === "select-all") {
+        const first = items.find((i) => i.ids.length > 0);
+        if (first) await picking.select({ model: first.model, localId: first.ids[0] });
+        for (const { model, ids } of items) if (ids.length > 0) await model.highlight(ids, ALL_RESULTS);
+        selectedAll = items.filter((i) => i.ids.length > 0);
+        context.state.selectedAll = selectedAll.reduce((n, i) => n + i.ids.length, 0);
+      }
+      await context.requestFrame();
+      structure.render();
+    });
+  const search = new SearchView({
+    input: document.getElementById("viewer-search"),
+    box: document.getElementById("search-results"),
+    context,
+    loader,
+    select: (target) => picking.select(target),
+    act: searchAct,
+  });
+  colours = new ColourView({
+    root: document.getElementById("colour-by"),
+    toggle: document.getElementById("colour-toggle"),
+    context,
+    loader,
+  });
+  table = new TableView({
+    root: document.getElementById("element-table"),
+    toggle: document.getElementById("table-toggle"),
+    context,
+    source: () => search.answer?.items ?? null,
+    select: (target) => picking.select(target),
+  });
+
+  // A chosen, dropped or handed-over file (or the model inside its archive): its data is read, and
+  // it joins the loader's queue. Files are made readable one after another, so that they load in
+  // the order they came; one that cannot be read ends in the loader's error as any other.
+  let readying = Promise.resolve();
   const openFile = (chosen) => {
     notify("");
-    const file = modelFile(chosen);
-    units.readFile(file);
-    return loader
-      .enqueue(file)
+    const ready = readying.then(() => readableModelFile(chosen));
+    readying = ready.catch(() => {});
+    return ready
+      .then(
+        (file) => {
+          context.readFile(file);
+          return loader.enqueue(file).then((model) => model && context.attach(model, file));
+        },
+        (error) => loader.enqueue({ name: chosen.name, arrayBuffer: () => Promise.reject(error) }),
+      )
       .then(() => structure.sync(loader.models))
       .then(() => tools?.modelsChanged())
       .catch((error) => console.error(error));
@@ -136,6 +213,7 @@ export function startViewer({ findings } = {}) {
     camera,
     open: openFile,
     clearSelection: () => picking.select(null),
+    requestFrame: () => frames.request(),
   });
   // One view at a time: showing one puts the other, if shown, back to normal first.
   const cleared = (view) => (view.shown ? view.enqueue(() => view.normal()) : Promise.resolve());
@@ -181,7 +259,7 @@ export function startViewer({ findings } = {}) {
     }),
   );
 
-  tools = enableTools({ world, loader, container, camera, picking, units, visibility, setStatus, run });
+  tools = enableTools({ world, frames, loader, container, camera, picking, units, visibility, setStatus, run });
   // Escape drops the selection, once no tool is left for it to end.
   document.addEventListener("keydown", (event) => {
     if (event.key === "Escape" && !event.defaultPrevented) picking.select(null);

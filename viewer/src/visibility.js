@@ -3,8 +3,10 @@
 // tree draws its toggles from. Spaces answer to the loader's "Espacios" toggle alone: nothing here
 // brings back a space the toggle keeps hidden.
 export class Visibility {
-  constructor(loader) {
+  // `frames` draws what a whole model's visibility changes (the kit's changes draw themselves).
+  constructor(loader, frames) {
     this.loader = loader;
+    this.frames = frames;
     this.hidden = new Map(); // model key -> Set of local ids
     this.hiddenModels = new Set(); // models
   }
@@ -31,6 +33,7 @@ export class Visibility {
   }
 
   async refresh() {
+    this.frames?.request();
     await this.loader.manager?.update(true);
   }
 

@@ -1,8 +1,11 @@
-// The 3D world inside the viewer's 3D area. The order matters: the camera builds its controls on
-// the renderer's canvas when it joins the world, and the grid needs the camera.
+// The 3D world inside the viewer's 3D area, drawn on demand (frames.js). The order matters: the
+// camera builds its controls on the renderer's canvas when it joins the world, and the grid needs
+// the camera.
 import * as OBC from "@thatopen/components";
 import { paceNewVariants } from "./variant-pacing.js";
+import { Frames } from "./frames.js";
 
+// Gives { world, frames }: `frames.request()` is how anything asks for the 3D area to be drawn.
 export function createWorld(container) {
   const components = new OBC.Components();
   const world = components.get(OBC.Worlds).create();
@@ -14,10 +17,11 @@ export function createWorld(container) {
   world.scene.three.background = null;
   components.init();
   components.get(OBC.Grids).create(world);
-  paceNewVariants(world.renderer, world.scene.three);
+  const frames = new Frames({ components, world, container });
+  paceNewVariants(world.renderer, world.scene.three, frames);
   // Drawn once now: the first frame builds the grid's shader (a tenth of a second and more in a
   // software driver), and in a fresh profile the first animation frame may come only once a
   // load has begun.
-  world.renderer.update();
-  return world;
+  frames.drawNow();
+  return { world, frames };
 }

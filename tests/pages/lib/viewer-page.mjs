@@ -23,17 +23,18 @@ export class ViewerPage {
   // `beforeLoad(context)` may add routes of its own before the page is opened; `waitFor3d: false`
   // returns at the page's load event instead of once the 3D view is up. `page` opens another
   // document of the server (one that holds the viewer in a frame, say), and `waitUntil` is the
-  // navigation's own.
+  // navigation's own; `args` go to the browser's command line.
   static async open({
     viewport = { width: 1280, height: 720 },
     beforeLoad,
     waitFor3d = true,
     page: document = "index.html",
     waitUntil = "load",
+    args = [],
   } = {}) {
     const server = await serveDirectory(viewerDist());
     const profile = tempFolder("pages");
-    const context = await launchChromium(profile, { viewport, args: ["--enable-unsafe-swiftshader"] });
+    const context = await launchChromium(profile, { viewport, args: ["--enable-unsafe-swiftshader", ...args] });
     const viewer = new ViewerPage(server, profile, context);
     await context.route("**/*", (route) => {
       const url = new URL(route.request().url());
