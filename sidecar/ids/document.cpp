@@ -381,8 +381,12 @@ IdsProblem facet_problem(FacetError error, const RestrictionFacet& facet) {
         case FacetError::NotALength:
             return {"la longitud «" + v + "» no es un número", "length '" + v + "' is not a number"};
         case FacetError::NotAPattern:
-            return {"el patrón «" + v + "» no es una expresión regular de XML Schema",
-                    "the pattern '" + v + "' is not an XML Schema regular expression"};
+            return {pattern_error_es(PatternError::Syntax, v), pattern_error_en(PatternError::Syntax, v)};
+        case FacetError::PatternTooLong:
+            return {pattern_error_es(PatternError::TooLong, v), pattern_error_en(PatternError::TooLong, v)};
+        case FacetError::PatternTooComplex:
+            return {pattern_error_es(PatternError::TooComplex, v),
+                    pattern_error_en(PatternError::TooComplex, v)};
         case FacetError::UnknownKind:
         case FacetError::None:
             break;
