@@ -1,6 +1,7 @@
 #include "ids/checker.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -44,11 +45,16 @@ std::string mismatch(const DataValue& value, const Restriction& restriction) {
     return "el valor " + shown(value) + " no cumple la condición: " + restriction.describe();
 }
 
-std::string join(const std::vector<std::string>& items) {
+// At most `shown` items, then how many more: a message about one element stays readable, and a
+// report stays in proportion to the model, when thousands of names come from a shared set.
+std::string join(const std::vector<std::string>& items, std::size_t shown = SIZE_MAX) {
     std::string out;
-    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+    for (std::size_t i = 0; i < items.size() && i < shown; ++i) out += (out.empty() ? "" : ", ") + items[i];
+    if (items.size() > shown) out += " y " + std::to_string(items.size() - shown) + " más";
     return out;
 }
+
+constexpr std::size_t kShownMaterials = 10;
 
 class Checker {
 public:
@@ -244,9 +250,10 @@ private:
             if (f.value->matches_text(name)) return std::nullopt;
         if (names.empty()) return std::string("su material no tiene nombre ni categoría");
         if (f.value->literals())
-            return "el material " + join(names) +
+            return "el material " + join(names, kShownMaterials) +
                    " no está entre los permitidos: " + join(*f.value->literals());
-        return "el material " + join(names) + " no cumple la condición: " + f.value->describe();
+        return "el material " + join(names, kShownMaterials) +
+               " no cumple la condición: " + f.value->describe();
     }
 
     // ---- partOf ----

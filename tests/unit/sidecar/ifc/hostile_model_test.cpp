@@ -1,0 +1,98 @@
+// Models made to cost more than their size: references that lead back to where they start, and
+// statements hidden where no statement is.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "ifc/model.hpp"
+#include "ifc/relations.hpp"
+#include "step/step_reader.hpp"
+
+namespace ifc_sidecar::ifc {
+namespace {
+
+std::string model_text(const std::string& data) {
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(),(),'','','');\n"
+           "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +
+           data + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+std::vector<std::string> wall_materials(const std::string& data) {
+    Model model = Model::read(model_text(data));
+    Relations relations(model);
+    return relations.material_names(*model.get(1));
+}
+
+TEST(IfcHostileModel, MaterialWalksReadEachInstanceOnceWhateverItsReferences) {
+    const std::string wall =
+        "#1=IFCWALL('2O2Fr$t4X7Zf8NOew3FLOH',$,'Muro',$,$,$,$,$,$);\n"
+        "#2=IFCRELASSOCIATESMATERIAL('2O2Fr$t4X7Zf8NOew3FLOI',$,$,$,(#1),#3);\n";
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<std::string> names;
+    } cases[] = {
+        // nine references to itself: a walk without a record of visits costs 9^depth
+        {"self-listing set",
+         wall + "#3=IFCMATERIALLAYERSET((#3,#3,#3,#3,#3,#3,#3,#3,#3),'Capas',$);\n",
+         {"Capas"}},
+        {"two sets listing each other",
+         wall + "#3=IFCMATERIALLAYERSET((#4,#4,#4),'A',$);\n#4=IFCMATERIALLAYERSET((#3,#3,#3),'B',$);\n",
+         {"A", "B"}},
+        {"layers shared and named alike",
+         wall + "#3=IFCMATERIALLAYERSET((#4,#5,#4),'Muro tipo',$);\n"
+                "#4=IFCMATERIALLAYER(#6,0.1,$,'Hoja',$,$,$);\n#5=IFCMATERIALLAYER(#6,0.2,$,'Hoja',$,$,$);\n"
+                "#6=IFCMATERIAL('Ladrillo',$,$);\n",
+         {"Muro tipo", "Hoja", "Ladrillo"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wall_materials(c.data), c.names) << c.name;
+}
+
+TEST(IfcHostileModel, OnlyStatementsCountTowardsTheInstanceTable) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t at_least, at_most;
+    } cases[] = {
+        {"statements", "#1=A();#2=B('x');", 2, 2},
+        {"a comment full of ';'", "/*" + std::string(1000, ';') + "*/#1=A();", 1, 1},
+        {"a string full of ';'", "#1=A('" + std::string(1000, ';') + "');", 1, 1},
+        {"a quote inside a string", "#1=A('it''s;');#2=B();", 2, 2},
+        {"an unclosed comment", "#1=A();/*;;;;", 1, 1},
+        {"nothing but ';'", std::string(7000, ';'), 0, 1001},  // no more than seven bytes each
+    };
+    for (const auto& c : cases) {
+        auto bound = step::instance_count_bound(c.text);
+        EXPECT_GE(bound, c.at_least) << c.name;
+        EXPECT_LE(bound, c.at_most) << c.name;
+    }
+}
+
+// Ends the (child) process: 0 when the model was read with its one instance.
+[[noreturn]] void read_in_512_mb(const std::string& text) {
+    rlimit limit{512u << 20, 512u << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+        Model model = Model::read(text);
+        std::_Exit(model.instances().size() == 1 ? 0 : 2);
+    } catch (const std::bad_alloc&) {
+        std::_Exit(3);
+    }
+}
+
+// The table used to be reserved for every ';' in the file: 56 bytes each, so a comment of 20
+// million reserved a gigabyte. In a child process held to 512 MB of address space, reading it
+// must neither throw nor abort.
+TEST(IfcHostileModel, ACommentFullOfSemicolonsReservesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    const std::string text =
+        model_text("/*" + std::string(20'000'000, ';') + "*/\n#1=IFCWALL('a',$,$,$,$,$,$,$,$);\n");
+    EXPECT_EXIT(read_in_512_mb(text), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+}  // namespace
+}  // namespace ifc_sidecar::ifc
