@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@ constexpr int kSomeFailed = 1;
 constexpr int kInvalidIds = 2;
 constexpr int kUnreadableModel = 3;
 constexpr int kUsage = 64;
+constexpr int kInternal = 70;
 
 constexpr const char* kUsageText =
     "usage: ifc-check MODEL.ifc SPEC.ids [SPEC.ids ...] [--json] [--html FILE] [--bcf FILE]\n"
@@ -26,7 +28,8 @@ constexpr const char* kUsageText =
     "  --html FILE  write the report as a self-contained HTML file\n"
     "  --bcf FILE   write one BCF 2.1 topic per failing specification\n"
     "exit status: 0 all specifications pass, 1 some fail, 2 an IDS document is invalid,\n"
-    "             3 the model cannot be read, 64 usage error\n";
+    "             3 the model cannot be read (or does not fit in memory), 64 usage error,\n"
+    "             70 internal error\n";
 
 // A file is read straight into a string of its size: a stream buffer and its copy would hold a
 // large model twice. Pipes and other files without a size are copied through a stream.
@@ -61,9 +64,7 @@ int usage(const std::string& message) {
     return kUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> inputs;
     bool json = false;
     std::string html_path, bcf_path;
@@ -133,4 +134,19 @@ int main(int argc, char** argv) {
         }
     }
     return report.all_passed() ? kAllPassed : kSomeFailed;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever fails beyond the reader's own faults is still said in words, with a status of its
+    // own, rather than by an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("ifc-check: not enough memory to check the model\n", stderr);
+        return kUnreadableModel;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ifc-check: internal error: %s\n", error.what());
+        return kInternal;
+    }
 }
