@@ -135,9 +135,10 @@ TEST(EngineHostileInput, OstrinoRefusesHostileFormsInWordsAndInFewLogLines) {
         for (const auto& [header, value] : answer->headers)
             EXPECT_EQ(header.find("EXCEPTION"), std::string::npos)
                 << c.name << ": " << header << ": " << value;
-        auto problems = json::parse(answer->body, nullptr, false)["problems"];
-        ASSERT_TRUE(problems.is_array() && !problems.empty())
+        auto parsed = json::parse(answer->body, nullptr, false);
+        ASSERT_TRUE(parsed.is_object() && parsed["problems"].is_array() && !parsed["problems"].empty())
             << c.name << ": " << answer->body.substr(0, 300);
+        const auto& problems = parsed["problems"];
         EXPECT_NE(problems[0]["es"].get<std::string>().find(c.es_part), std::string::npos)
             << c.name << ": " << problems[0];
     }
