@@ -93,6 +93,8 @@ constexpr std::array kRelations = {"IFCRELAGGREGATES", "IFCRELASSIGNSTOGROUP",
                                    "IFCRELCONTAINEDINSPATIALSTRUCTURE", "IFCRELNESTS",
                                    "IFCRELVOIDSELEMENT IFCRELFILLSELEMENT"};
 
+struct TooManyProblems {};
+
 class FormReader {
 public:
     std::vector<FormProblem> problems;
@@ -136,6 +138,9 @@ public:
 
 private:
     void fail(const std::string& path, const std::string& en, const std::string& es) {
+        // Past this many nobody reads on, and a form of a million faulty entries would hold a
+        // problem or more for each: the reading stops.
+        if (problems.size() == kMaxFormProblems) throw TooManyProblems{};
         problems.push_back(
             {path, (path.empty() ? "" : path + ": ") + en, (path.empty() ? "" : path + ": ") + es});
     }
@@ -459,8 +464,14 @@ json to_json(const IdsDocument& d) {
 
 FormReadResult from_json(const json& form) {
     FormReader reader;
-    IdsDocument document = reader.document(form);
     FormReadResult result;
+    IdsDocument document;
+    try {
+        document = reader.document(form);
+    } catch (const TooManyProblems&) {
+        reader.problems.push_back({"", "... the form has more problems; it was read no further",
+                                   "... el formulario tiene más problemas; no se leyó más allá"});
+    }
     result.problems = std::move(reader.problems);
     if (result.problems.empty()) result.document = std::move(document);
     return result;

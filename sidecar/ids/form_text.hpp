@@ -12,7 +12,7 @@
 namespace ifc_sidecar::ids {
 
 inline constexpr int kMaxFormDepth = 32;
-inline constexpr std::size_t kMaxFormValues = 4'000'000;
+inline constexpr std::size_t kMaxFormValues = 2'000'000;
 
 struct FormTextResult {
     std::optional<nlohmann::json> form;  // set when the text was read

@@ -40,7 +40,8 @@ bool too_large(const httplib::Request& req, httplib::Response& res) {
 // A form may bring a problem for each of a million entries: the log says the first few and how
 // many more, and the answer lists as many as a person could read.
 constexpr std::size_t kLoggedProblems = 10;
-constexpr std::size_t kAnsweredProblems = 1000;
+// The form's reader stops at its own bound and says so in one problem more.
+constexpr std::size_t kAnsweredProblems = ids::kMaxFormProblems + 1;
 
 void log_refusal(const char* what, const json& problems) {
     for (std::size_t i = 0; i < problems.size() && i < kLoggedProblems; ++i) {

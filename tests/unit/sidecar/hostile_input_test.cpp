@@ -152,7 +152,7 @@ TEST(EngineHostileInput, OstrinoRefusesHostileFormsInWordsAndInFewLogLines) {
     EXPECT_EQ(answer->status, 422);
     auto problems = json::parse(answer->body)["problems"];
     EXPECT_LE(problems.size(), 1001u);
-    EXPECT_NE(problems.back()["es"].get<std::string>().find("problemas más"), std::string::npos);
+    EXPECT_NE(problems.back()["es"].get<std::string>().find("más problemas"), std::string::npos);
     ASSERT_TRUE(engine->wait_for_line("more problems"));
     EXPECT_LE(lines_containing(*engine, "IDS form refused: specifications["), 10u);
     expect_healthy(client);
