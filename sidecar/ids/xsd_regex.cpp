@@ -147,6 +147,7 @@ private:
     }
 
     std::uint32_t take_code_point() {
+        if (at_end()) fail();
         bool valid = true;
         std::uint32_t cp = next_code_point(text_, pos_, &valid);
         if (!valid) {

@@ -89,7 +89,11 @@ TEST(XsdPattern, RefusesWhatIsNotTheDialectAndWhatIsTooLarge) {
         std::string expression;
         PatternError error;
     } cases[] = {
-        {"[a-", PatternError::Syntax},
+        {"[a-", PatternError::Syntax},  // cut short at each place a character may follow
+        {"[a-\\", PatternError::Syntax},
+        {"[^", PatternError::Syntax},
+        {"a{1,", PatternError::Syntax},
+        {"\\", PatternError::Syntax},
         {"(?i)muro", PatternError::Syntax},
         {"a**", PatternError::Syntax},
         {"a{2,1}", PatternError::Syntax},
