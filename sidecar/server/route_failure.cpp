@@ -24,6 +24,9 @@ void install_route_failure_answer(httplib::Server& server) {
     server.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
             RouteFailure failure = describe_route_failure(error);
+            // One failure, one line of the log, whatever the exception's text holds.
+            for (char& c : failure.en)
+                if (static_cast<unsigned char>(c) < 0x20) c = ' ';
             std::fprintf(stderr, "ifc-sidecar: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
                          failure.en.c_str());
             res.headers.clear();

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_process.hpp"
+#include "server/route_failure.hpp"
 #include "test_data.hpp"
 
 namespace {
@@ -156,6 +160,49 @@ TEST(EngineHostileInput, OstrinoRefusesHostileFormsInWordsAndInFewLogLines) {
     ASSERT_TRUE(engine->wait_for_line("more problems"));
     EXPECT_LE(lines_containing(*engine, "IDS form refused: specifications["), 10u);
     expect_healthy(client);
+}
+
+// A route that throws, on a real server over loopback: the answer is a Spanish text with the
+// status of what went wrong, no header names the exception, and the server serves on.
+TEST(EngineRouteFailure, AThrowingRouteIsAnsweredInWordsAndTheServerGoesOn) {
+    httplib::Server server;
+    ifc_sidecar::install_route_failure_answer(server);
+    server.Get("/memory", [](const httplib::Request&, httplib::Response&) { throw std::bad_alloc(); });
+    server.Get("/fault", [](const httplib::Request&, httplib::Response&) {
+        throw std::invalid_argument("stoi\r\nX-Injected: 1");
+    });
+    server.Get("/thrown", [](const httplib::Request&, httplib::Response&) { throw 42; });
+    server.Get("/fine",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    // Bound means listening: a request waits in the queue until the loop takes it.
+    std::thread serving([&] { server.listen_after_bind(); });
+    httplib::Client client("127.0.0.1", port);
+    struct Case {
+        const char* path;
+        int status;
+        const char* error;
+    } cases[] = {
+        {"/memory", 507, "No hay memoria suficiente para atender la solicitud."},
+        {"/fault", 500, "La solicitud no se pudo atender por un error interno."},
+        {"/thrown", 500, "La solicitud no se pudo atender por un error interno."},
+    };
+    for (const auto& c : cases) {
+        auto answer = client.Get(c.path);
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.path;
+        EXPECT_EQ(json::parse(answer->body)["error"], c.error) << c.path;
+        for (const auto& [header, value] : answer->headers) {
+            EXPECT_EQ(header.find("EXCEPTION"), std::string::npos) << c.path << ": " << header;
+            EXPECT_EQ(value.find("stoi"), std::string::npos) << c.path << ": " << header << ": " << value;
+        }
+    }
+    auto fine = client.Get("/fine");
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->body, "ok");
+    server.stop();
+    serving.join();
 }
 
 }  // namespace
