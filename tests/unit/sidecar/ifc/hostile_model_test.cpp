@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "ids/checker.hpp"
+#include "ids/document.hpp"
 #include "ifc/model.hpp"
 #include "ifc/relations.hpp"
 #include "step/step_reader.hpp"
@@ -92,6 +94,44 @@ TEST(IfcHostileModel, ACommentFullOfSemicolonsReservesNothing) {
         model_text("/*" + std::string(20'000'000, ';') + "*/\n#1=IFCWALL('a',$,$,$,$,$,$,$,$);\n");
     EXPECT_EXIT(read_in_512_mb(text), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// A value shared through a type is the same few bytes of the model for every element that has the
+// type; the report quotes it for each failing element, so it must quote it short.
+TEST(IfcHostileModel, AReportStaysInProportionWhenElementsShareALongValue) {
+    std::string data =
+        "#1=IFCWALLTYPE('0eA6m4fELI9QBIhP3wiLAp',$,$,$,$,(#2),$,$,'Fachada',.USERDEFINED.);\n"
+        "#2=IFCPROPERTYSET('1n81bO_6nGjgypJwWUVavJ',$,'Pset_Muro',$,(#3));\n"
+        "#3=IFCPROPERTYSINGLEVALUE('Material',$,IFCLABEL('" +
+        std::string(100'000, 'x') + "\u00e9'),$);\n#4=IFCRELDEFINESBYTYPE('05rScmOVzMoQXOfbYdtLYj',$,$,$,(";
+    std::string walls;
+    for (int i = 0; i < 1000; ++i) {
+        data += (i ? ",#" : "#") + std::to_string(10 + i);
+        walls += "#" + std::to_string(10 + i) + "=IFCWALL('1hqIFTRjfV6AWq_bMtn" + std::to_string(1000 + i) +
+                 "',$,'Muro',$,$,$,$,$,$);\n";
+    }
+    data += "),#1);\n" + walls;
+    const std::string text = model_text(data);
+    Model model = Model::read(text);
+    Relations relations(model);
+    auto ids = ids::read_ids(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ids xmlns="http://standards.buildingsmart.org/IDS" xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <info><title>Muros</title></info>
+  <specifications><specification name="Muros" ifcVersion="IFC4">
+    <applicability><entity><name><simpleValue>IFCWALL</simpleValue></name></entity></applicability>
+    <requirements><property dataType="IFCLABEL"><propertySet><simpleValue>Pset_Muro</simpleValue></propertySet>
+      <baseName><simpleValue>Material</simpleValue></baseName><value><simpleValue>Ladrillo</simpleValue></value>
+    </property></requirements>
+  </specification></specifications>
+</ids>)");
+    ASSERT_TRUE(ids.valid());
+    auto report = ids::check(relations, *ids.document);
+    const auto& failures = report.specifications.at(0).failures;
+    ASSERT_EQ(failures.size(), 1000u);
+    for (const auto& failure : failures)
+        ASSERT_LT(failure.reason.size() + failure.requirement.size(), 1024u) << failure.reason.substr(0, 300);
+    EXPECT_NE(failures[0].reason.find("'xxxx"), std::string::npos) << failures[0].reason.substr(0, 300);
+    EXPECT_NE(failures[0].reason.find("…'"), std::string::npos) << "a cut value says it is cut";
 }
 
 }  // namespace
