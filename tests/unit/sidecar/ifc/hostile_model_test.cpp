@@ -9,6 +9,7 @@
 #include "ids/document.hpp"
 #include "ifc/model.hpp"
 #include "ifc/relations.hpp"
+#include "ifc/units.hpp"
 #include "step/step_reader.hpp"
 
 namespace ifc_sidecar::ifc {
@@ -49,6 +50,27 @@ TEST(IfcHostileModel, MaterialWalksReadEachInstanceOnceWhateverItsReferences) {
          {"Muro tipo", "Hoja", "Ladrillo"}},
     };
     for (const auto& c : cases) EXPECT_EQ(wall_materials(c.data), c.names) << c.name;
+}
+
+// Eight derived units, each listing twelve times one element that names the next: 12^8 paths
+// to the metre at the bottom, for a few hundred bytes.
+TEST(IfcHostileModel, UnitsOfSharedPartsAreWorkedOutOnce) {
+    std::string data = "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n";
+    for (int level = 0; level < 8; ++level) {
+        int element = 10 + 2 * level, unit = element + 1;
+        data += "#" + std::to_string(element) + "=IFCDERIVEDUNITELEMENT(#" +
+                std::to_string(level == 0 ? 1 : unit - 2) + ",1);\n#" + std::to_string(unit) +
+                "=IFCDERIVEDUNIT((";
+        for (int i = 0; i < 12; ++i) data += (i ? ",#" : "#") + std::to_string(element);
+        data += "),.USERDEFINED.,'Nivel');\n";
+    }
+    Model model = Model::read(model_text(data));
+    const Instance& top = *model.get(25);
+    ASSERT_TRUE(top.def && top.def->is_a("IFCDERIVEDUNIT"));
+    EXPECT_EQ(Units::factor_of(model, top), 1.0);
+    Units units(model);
+    for (int value = 0; value < 1000; ++value)  // as many values naming the unit
+        ASSERT_EQ(units.to_si(value, "IFCLENGTHMEASURE", model, &top), value);
 }
 
 TEST(IfcHostileModel, OnlyStatementsCountTowardsTheInstanceTable) {
