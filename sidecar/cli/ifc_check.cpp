@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ constexpr int kSomeFailed = 1;
 constexpr int kInvalidIds = 2;
 constexpr int kUnreadableModel = 3;
 constexpr int kUsage = 64;
+constexpr int kInternal = 70;
 
 constexpr const char* kUsageText =
     "usage: ifc-check MODEL.ifc SPEC.ids [SPEC.ids ...] [--json] [--html FILE] [--bcf FILE] [--any-version]\n"
@@ -35,7 +37,8 @@ constexpr const char* kUsageText =
     "               rather than reporting them not applicable\n"
     "exit status: 0 all specifications pass (or no problem found), 1 some fail,\n"
     "             2 an IDS document or specification is invalid (the others are still checked),\n"
-    "             3 the model cannot be read, 64 usage error\n";
+    "             3 the model cannot be read (or does not fit in memory), 64 usage error,\n"
+    "             70 internal error\n";
 
 int usage(const std::string& message) {
     std::fprintf(stderr, "ifc-check: %s\n%s", message.c_str(), kUsageText);
@@ -100,9 +103,7 @@ void print_result(const ifc_sidecar::ids::SpecificationResult& spec) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> inputs;
     bool json = false, audit = false;
     ifc_sidecar::ids::CheckOptions options;
@@ -188,4 +189,20 @@ int main(int argc, char** argv) {
     }
     if (report.any_invalid()) return kInvalidIds;
     return report.all_passed() ? kAllPassed : kSomeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever fails beyond the reader's own faults is still said in words, with a status of its
+    // own, rather than by an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("ifc-check: not enough memory to check the model\n", stderr);
+        return kUnreadableModel;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ifc-check: internal error: %s\n", error.what());
+        return kInternal;
+    }
 }

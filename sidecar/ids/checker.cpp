@@ -1,6 +1,7 @@
 #include "ids/checker.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -21,12 +22,27 @@ struct FoundValue {
     DataValue value;
 };
 
+// A value or a name quoted in a message is cut after this many bytes (at a character's start):
+// a message is repeated for every failing element, and a value shared through a type would
+// otherwise be copied into the report once per element.
+constexpr std::size_t kQuotedBytes = 200;
+// A whole requirement or reason, which can quote an IDS's long enumerations and patterns.
+constexpr std::size_t kMessageBytes = 2000;
+
+std::string clipped(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + "…";
+}
+
 std::string shown(const DataValue& value) {
     switch (value.kind) {
         case DataValue::Kind::Text:
         case DataValue::Kind::Boolean:
         case DataValue::Kind::Number:
-            return "'" + value.text + "'";
+            return "'" + clipped(value.text, kQuotedBytes) + "'";
         case DataValue::Kind::Unknown:
             return "desconocido";
         default:
@@ -44,11 +60,17 @@ std::string mismatch(const DataValue& value, const Restriction& restriction) {
     return "el valor " + shown(value) + " no cumple la condición: " + restriction.describe();
 }
 
-std::string join(const std::vector<std::string>& items) {
+// At most `shown` items, then how many more: a message about one element stays readable, and a
+// report stays in proportion to the model, when thousands of names come from a shared set.
+std::string join(const std::vector<std::string>& items, std::size_t shown = SIZE_MAX) {
     std::string out;
-    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+    for (std::size_t i = 0; i < items.size() && i < shown; ++i)
+        out += (out.empty() ? "" : ", ") + clipped(items[i], kQuotedBytes);
+    if (items.size() > shown) out += " y " + std::to_string(items.size() - shown) + " más";
     return out;
 }
+
+constexpr std::size_t kShownMaterials = 10;
 
 class Checker {
 public:
@@ -244,9 +266,10 @@ private:
             if (f.value->matches_text(name)) return std::nullopt;
         if (names.empty()) return std::string("su material no tiene nombre ni categoría");
         if (f.value->literals())
-            return "el material " + join(names) +
+            return "el material " + join(names, kShownMaterials) +
                    " no está entre los permitidos: " + join(*f.value->literals());
-        return "el material " + join(names) + " no cumple la condición: " + f.value->describe();
+        return "el material " + join(names, kShownMaterials) +
+               " no cumple la condición: " + f.value->describe();
     }
 
     // ---- partOf ----
@@ -474,8 +497,8 @@ CheckReport check(const ifc::Relations& relations, const IdsDocument& document,
                 failure.global_id = model.text(instance, "GlobalId");
                 failure.ifc_class = instance.def->name;
                 failure.name = model.text(instance, "Name");
-                failure.requirement = describe(facet);
-                failure.reason = std::move(*reason);
+                failure.requirement = clipped(describe(facet), kMessageBytes);
+                failure.reason = clipped(std::move(*reason), kMessageBytes);
                 result.failures.push_back(std::move(failure));
             }
             auto global_id = model.text(instance, "GlobalId");

@@ -231,6 +231,10 @@ audit::Problem facet_problem(FacetError error, const RestrictionFacet& facet, co
             return {Code::BadLength, {}, {.found = facet.value, .name = facet.kind}};
         case FacetError::NotAPattern:
             return {Code::BadPattern, {}, {.found = facet.value}};
+        case FacetError::PatternTooLong:
+            return {Code::PatternTooLong, {}, {.found = facet.value}};
+        case FacetError::PatternTooComplex:
+            return {Code::PatternTooComplex, {}, {.found = facet.value}};
         case FacetError::UnknownKind:
         case FacetError::None:
             break;

@@ -90,6 +90,8 @@ json facets_json(const std::vector<Facet>& facets) {
 
 // ---- JSON → document ----
 
+struct TooManyProblems {};
+
 class FormReader {
 public:
     std::vector<FormProblem> problems;
@@ -133,6 +135,9 @@ public:
 
 private:
     void fail(const std::string& path, const std::string& en, const std::string& es) {
+        // Past this many nobody reads on, and a form of a million faulty entries would hold a
+        // problem or more for each: the reading stops.
+        if (problems.size() == kMaxFormProblems) throw TooManyProblems{};
         problems.push_back(
             {path, (path.empty() ? "" : path + ": ") + en, (path.empty() ? "" : path + ": ") + es});
     }
@@ -173,13 +178,25 @@ private:
             fail("info.author", "must be an e-mail address", "debe ser una dirección de correo electrónico");
     }
 
+    // xs:date without a time zone, as the schema takes it: four digits of year, a month and a day
+    // that exists in it.
     void check_date(const std::string& date) {
-        bool ok = date.empty() || (date.size() == 10 && date[4] == '-' && date[7] == '-' &&
-                                   std::all_of(date.begin(), date.end(),
-                                               [](char c) { return c == '-' || (c >= '0' && c <= '9'); }));
-        if (ok && !date.empty()) {
-            int month = std::stoi(date.substr(5, 2)), day = std::stoi(date.substr(8, 2));
-            ok = month >= 1 && month <= 12 && day >= 1 && day <= 31;
+        if (date.empty()) return;
+        auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
+            int value = 0;
+            for (std::size_t i = at; i < at + count; ++i) {
+                if (i >= date.size() || date[i] < '0' || date[i] > '9') return std::nullopt;
+                value = value * 10 + (date[i] - '0');
+            }
+            return value;
+        };
+        auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        bool ok = date.size() == 10 && date[4] == '-' && date[7] == '-' && year && month && day &&
+                  *month >= 1 && *month <= 12 && *day >= 1;
+        if (ok) {
+            static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+            ok = *day <= (*month == 2 && !leap ? 28 : kDays[*month - 1]);
         }
         if (!ok)
             fail("info.date", "must be a date written YYYY-MM-DD", "debe ser una fecha escrita AAAA-MM-DD");
@@ -443,8 +460,14 @@ json to_json(const IdsDocument& d) {
 
 FormReadResult from_json(const json& form) {
     FormReader reader;
-    IdsDocument document = reader.document(form);
     FormReadResult result;
+    IdsDocument document;
+    try {
+        document = reader.document(form);
+    } catch (const TooManyProblems&) {
+        reader.problems.push_back({"", "... the form has more problems; it was read no further",
+                                   "... el formulario tiene más problemas; no se leyó más allá"});
+    }
     result.problems = std::move(reader.problems);
     if (result.problems.empty()) result.document = std::move(document);
     return result;

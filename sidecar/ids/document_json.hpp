@@ -52,6 +52,8 @@ struct FormReadResult {
     std::vector<FormProblem> problems;
 };
 
+// At most kMaxFormProblems problems, and then one that says the form was read no further.
+inline constexpr std::size_t kMaxFormProblems = 1000;
 FormReadResult from_json(const nlohmann::json& form);
 
 }  // namespace ifc_sidecar::ids

@@ -1,7 +1,5 @@
 #include "ids/restriction.hpp"
 
-#include <libxml/xmlregexp.h>
-
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -104,31 +102,63 @@ bool is_integer_literal(std::string_view text) {
     return true;
 }
 
-std::optional<Pattern> Pattern::compile(const std::string& expression) {
-    // "\/" is no escape of XML Schema, but authors write it out of habit from other regex
-    // dialects and other checkers take it as '/'; libxml2 would refuse the whole pattern.
-    prepare_libxml();  // libxml2 would print compile errors on standard error
-    std::string source;
-    for (std::size_t i = 0; i < expression.size(); ++i) {
-        if (expression[i] == '\\' && i + 1 < expression.size()) {
-            if (expression[i + 1] != '/') source += expression[i];
-            source += expression[++i];
-            continue;
-        }
-        source += expression[i];
+std::optional<Pattern> Pattern::compile(const std::string& expression, PatternError* why) {
+    auto compiled = xsd_regex::compile(expression);
+    if (why) {
+        using E = xsd_regex::Error;
+        *why = compiled.error == E::None         ? PatternError::None
+               : compiled.error == E::TooLong    ? PatternError::TooLong
+               : compiled.error == E::TooComplex ? PatternError::TooComplex
+                                                 : PatternError::Syntax;
     }
-    xmlRegexpPtr compiled = xmlRegexpCompile(reinterpret_cast<const xmlChar*>(source.c_str()));
-    if (!compiled) return std::nullopt;
+    if (!compiled.program) return std::nullopt;
     Pattern pattern;
     pattern.expression_ = expression;
-    pattern.regexp_ =
-        std::shared_ptr<void>(compiled, [](void* p) { xmlRegFreeRegexp(static_cast<xmlRegexpPtr>(p)); });
+    pattern.program_ = std::move(compiled.program);
     return pattern;
 }
 
 bool Pattern::matches(const std::string& text) const {
-    return xmlRegexpExec(static_cast<xmlRegexpPtr>(regexp_.get()),
-                         reinterpret_cast<const xmlChar*>(text.c_str())) == 1;
+    return program_->matches(text);
+}
+
+namespace {
+
+// A refused expression may be megabytes long: messages quote its start only.
+std::string quoted_start(const std::string& expression) {
+    constexpr std::size_t kQuoted = 80;
+    if (expression.size() <= kQuoted) return expression;
+    std::size_t cut = kQuoted;
+    while (cut > 0 && (static_cast<unsigned char>(expression[cut]) & 0xC0) == 0x80) --cut;
+    return expression.substr(0, cut) + "…";
+}
+
+}  // namespace
+
+std::string pattern_error_es(PatternError error, const std::string& expression) {
+    switch (error) {
+        case PatternError::TooLong:
+            return "el patrón ocupa más de " + std::to_string(xsd_regex::kMaxExpressionBytes / 1024) +
+                   " KB, más de lo que se puede comprobar";
+        case PatternError::TooComplex:
+            return "el patrón «" + quoted_start(expression) +
+                   "» es demasiado complejo para comprobarlo (demasiadas repeticiones o anidamientos)";
+        default:
+            return "el patrón «" + quoted_start(expression) + "» no es una expresión regular de XML Schema";
+    }
+}
+
+std::string pattern_error_en(PatternError error, const std::string& expression) {
+    switch (error) {
+        case PatternError::TooLong:
+            return "the pattern is longer than " + std::to_string(xsd_regex::kMaxExpressionBytes / 1024) +
+                   " KB, more than can be checked";
+        case PatternError::TooComplex:
+            return "the pattern '" + quoted_start(expression) +
+                   "' is too complex to check (too many repetitions or nested groups)";
+        default:
+            return "the pattern '" + quoted_start(expression) + "' is not an XML Schema regular expression";
+    }
 }
 
 FacetError Restriction::add(const std::string& kind, const std::string& value) {
@@ -153,10 +183,13 @@ FacetError Restriction::add(const std::string& kind, const std::string& value) {
     if (kind == "enumeration")
         enumeration.push_back(value);
     else if (kind == "pattern") {
-        if (auto pattern = Pattern::compile(value))
+        PatternError why = PatternError::None;
+        if (auto pattern = Pattern::compile(value, &why))
             patterns.push_back(std::move(*pattern));
         else
-            error = FacetError::NotAPattern;
+            error = why == PatternError::TooLong      ? FacetError::PatternTooLong
+                    : why == PatternError::TooComplex ? FacetError::PatternTooComplex
+                                                      : FacetError::NotAPattern;
     } else if (kind == "minInclusive")
         error = bound(min_inclusive);
     else if (kind == "maxInclusive")

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ids/xsd_regex.hpp"
 #include "ifc/relations.hpp"
 
 namespace ifc_sidecar::ids {
@@ -18,17 +19,26 @@ bool nearly_equal(double actual, double expected);
 std::optional<double> parse_number(std::string_view text);
 bool is_integer_literal(std::string_view text);
 
-// A compiled XML Schema regular expression (implicitly anchored at both ends).
+// Why an expression is no pattern: not XML Schema's syntax, or beyond what the matcher takes
+// (xsd_regex::kMaxExpressionBytes, xsd_regex::kMaxStates).
+enum class PatternError { None, Syntax, TooLong, TooComplex };
+
+// A compiled XML Schema regular expression (implicitly anchored at both ends). Matching takes
+// time in proportion to the text's length, whatever the expression.
 class Pattern {
 public:
-    static std::optional<Pattern> compile(const std::string& expression);
+    static std::optional<Pattern> compile(const std::string& expression, PatternError* why = nullptr);
     bool matches(const std::string& text) const;
     const std::string& expression() const { return expression_; }
 
 private:
     std::string expression_;
-    std::shared_ptr<void> regexp_;  // xmlRegexp, freed with xmlRegFreeRegexp
+    std::shared_ptr<const xsd_regex::Program> program_;
 };
+
+// The refusal of a pattern in words, for the pages (Spanish) and the logs (English).
+std::string pattern_error_es(PatternError error, const std::string& expression);
+std::string pattern_error_en(PatternError error, const std::string& expression);
 
 // One facet of an XML Schema restriction as written: its element name ("enumeration", "pattern",
 // "minInclusive", "totalDigits"...) and its value attribute.
@@ -39,7 +49,15 @@ struct RestrictionFacet {
 };
 
 // Why a facet could not be taken into a restriction.
-enum class FacetError { None, UnknownKind, NotOfBase, NotALength, NotAPattern };
+enum class FacetError {
+    None,
+    UnknownKind,
+    NotOfBase,
+    NotALength,
+    NotAPattern,
+    PatternTooLong,
+    PatternTooComplex
+};
 
 struct Restriction {
     std::optional<std::string> simple;  // a simpleValue

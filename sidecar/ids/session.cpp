@@ -1,5 +1,7 @@
 #include "ids/session.hpp"
 
+#include <new>
+
 #include "ids/audit/catalogue.hpp"
 #include "ifc/model.hpp"
 #include "ifc/model_archive.hpp"
@@ -51,6 +53,11 @@ SessionOutcome run_check(const std::string& model_name, std::string model_bytes,
         outcome.kind = SessionOutcome::Kind::UnreadableModel;
         outcome.problems.push_back({model_name, error.what(),
                                     "the file names no IFC schema the checker knows (IFC2X3, IFC4, IFC4X3)"});
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        outcome.kind = SessionOutcome::Kind::UnreadableModel;
+        outcome.problems.push_back({model_name, "el modelo no cabe en la memoria disponible",
+                                    "the model does not fit in the available memory"});
         return outcome;
     }
     report("relations", 0, 1);

@@ -22,9 +22,9 @@ Model Model::read(std::string text) {
     const std::string_view all(model.text_);
     const EntityDef* last_def = nullptr;  // instances of one class tend to come together
     bool increasing = true;
-    // Every instance ends with ';' (strings may hold more): reserving that many up front spares
-    // the copies of a growing array, whose old and new buffers would both count at the peak.
-    model.instances_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), ';')));
+    // Reserving up front spares the copies of a growing array, whose old and new buffers would both
+    // count at the peak. Only statements count: a comment or a string full of ';' reserves nothing.
+    model.instances_.reserve(step::instance_count_bound(all));
     step::scan(
         all,
         [&](const step::InstanceSpan& span) {

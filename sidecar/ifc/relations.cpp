@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 
 namespace ifc_sidecar::ifc {
 
@@ -280,16 +281,29 @@ std::vector<Classification> Relations::classifications(const Instance& object) c
     return own;
 }
 
-void Relations::materials_of(const Instance& material, std::vector<std::string>& out, int depth) const {
-    if (depth > 8 || !material.def) return;
-    for (std::string_view attribute : {"Name", "LayerSetName", "Category"}) {
-        std::string text = model_.text(material, attribute);
-        if (!text.empty()) out.push_back(std::move(text));
+void Relations::materials_of(const Instance& root, std::vector<std::string>& out) const {
+    // Sets may list themselves or share layers: each instance is read once and each name kept once,
+    // so the walk costs what the instances it reaches hold, whatever their references do.
+    std::unordered_set<const Instance*> visited{&root};
+    std::unordered_set<std::string> named;
+    std::vector<const Instance*> pending{&root};
+    while (!pending.empty()) {
+        const Instance& material = *pending.back();
+        pending.pop_back();
+        if (!material.def) continue;
+        for (std::string_view attribute : {"Name", "LayerSetName", "Category"}) {
+            std::string text = model_.text(material, attribute);
+            if (!text.empty() && named.insert(text).second) out.push_back(std::move(text));
+        }
+        // Inner parts are taken in the order they are listed: pushed in reverse, popped in order.
+        std::vector<const Instance*> inner;
+        for (std::string_view attribute :
+             {"ForLayerSet", "ForProfileSet", "MaterialLayers", "MaterialProfiles", "MaterialConstituents",
+              "Materials", "Material"})
+            for (const Instance* part : model_.references(material, attribute))
+                if (visited.insert(part).second) inner.push_back(part);
+        pending.insert(pending.end(), inner.rbegin(), inner.rend());
     }
-    for (std::string_view attribute : {"ForLayerSet", "ForProfileSet", "MaterialLayers", "MaterialProfiles",
-                                       "MaterialConstituents", "Materials", "Material"})
-        for (const Instance* inner : model_.references(material, attribute))
-            materials_of(*inner, out, depth + 1);
 }
 
 bool Relations::has_material(const Instance& object) const {
@@ -300,11 +314,21 @@ bool Relations::has_material(const Instance& object) const {
 
 std::vector<std::string> Relations::material_names(const Instance& object) const {
     std::vector<std::string> names;
+    std::unordered_set<std::string_view> listed;
     auto it = materials_.find(&object);
     if (it == materials_.end())
         if (const Instance* type = type_of(object)) it = materials_.find(type);
     if (it == materials_.end()) return names;
-    for (const Instance* material : it->second) materials_of(*material, names, 0);
+    for (const Instance* material : it->second) {
+        auto cached = material_names_.find(material);
+        if (cached == material_names_.end()) {
+            std::vector<std::string> own;
+            materials_of(*material, own);
+            cached = material_names_.emplace(material, std::move(own)).first;
+        }
+        for (const auto& name : cached->second)
+            if (listed.insert(name).second) names.push_back(name);
+    }
     return names;
 }
 

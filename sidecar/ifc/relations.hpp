@@ -84,7 +84,7 @@ private:
     PropertySet read_set(const Instance& definition) const;
     void own_sets(const Instance& object, std::vector<PropertySet>& out) const;
     void classifications_of(const Instance& object, std::vector<Classification>& out) const;
-    void materials_of(const Instance& material, std::vector<std::string>& out, int depth) const;
+    void materials_of(const Instance& root, std::vector<std::string>& out) const;
 
     const Model& model_;
     Units units_;
@@ -93,6 +93,8 @@ private:
     std::unordered_map<const Instance*, std::vector<const Instance*>> classifications_;
     std::unordered_map<const Instance*, std::vector<const Instance*>> materials_;
     std::unordered_map<const Instance*, std::vector<Parent>> parents_;
+    // The names each assigned material reaches, read on first use: many elements share one set.
+    mutable std::unordered_map<const Instance*, std::vector<std::string>> material_names_;
 };
 
 }  // namespace ifc_sidecar::ifc

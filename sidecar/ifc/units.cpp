@@ -1,5 +1,7 @@
 #include "ifc/units.hpp"
 
+#include <unordered_map>
+
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -92,7 +94,22 @@ std::string enum_of(const step::Value* value) {
     return value && value->kind == step::Value::Kind::Enum ? value->text : std::string();
 }
 
-std::optional<double> factor_at(const Model& model, const Instance& unit, int depth) {
+// Units built of units may share their parts (a derived unit listing one element nine times, each
+// naming another such unit): a factor worked out is kept for the rest of the walk, so that each
+// unit is worked out once. A failure is not kept, since it may come from the depth alone; it
+// stops its parent at once, so it costs no more than the path to it.
+using Factors = std::unordered_map<const Instance*, double>;
+
+std::optional<double> own_factor(const Model& model, const Instance& unit, int depth, Factors& known);
+
+std::optional<double> factor_at(const Model& model, const Instance& unit, int depth, Factors& known) {
+    if (auto it = known.find(&unit); it != known.end()) return it->second;
+    auto factor = own_factor(model, unit, depth, known);
+    if (factor) known.emplace(&unit, *factor);
+    return factor;
+}
+
+std::optional<double> own_factor(const Model& model, const Instance& unit, int depth, Factors& known) {
     if (depth > 8 || !unit.def) return std::nullopt;
     if (unit.def->is_a("IFCSIUNIT")) {
         double factor = si_prefix_factor(enum_of(model.attribute(unit, "Prefix")));
@@ -110,7 +127,7 @@ std::optional<double> factor_at(const Model& model, const Instance& unit, int de
         const Instance* component = nullptr;
         if (const auto* v = model.attribute(*measure, "UnitComponent")) component = model.resolve(*v);
         if (!value || !component) return std::nullopt;
-        auto inner = factor_at(model, *component, depth + 1);
+        auto inner = factor_at(model, *component, depth + 1, known);
         if (!inner) return std::nullopt;
         return *value * *inner;
     }
@@ -121,7 +138,7 @@ std::optional<double> factor_at(const Model& model, const Instance& unit, int de
             if (const auto* v = model.attribute(*element, "Unit")) named = model.resolve(*v);
             auto exponent = number_of(model.attribute(*element, "Exponent"));
             if (!named || !exponent) return std::nullopt;
-            auto inner = factor_at(model, *named, depth + 1);
+            auto inner = factor_at(model, *named, depth + 1, known);
             if (!inner) return std::nullopt;
             factor *= std::pow(*inner, *exponent);
         }
@@ -149,7 +166,15 @@ double si_prefix_factor(std::string_view prefix) {
 }
 
 std::optional<double> Units::factor_of(const Model& model, const Instance& unit) {
-    return factor_at(model, unit, 0);
+    Factors known;
+    return factor_at(model, unit, 0, known);
+}
+
+std::optional<double> Units::cached_factor(const Model& model, const Instance& unit) const {
+    // Every value that names its own unit asks again; one unit is worked out once.
+    auto it = cached_.find(&unit);
+    if (it == cached_.end()) it = cached_.emplace(&unit, factor_of(model, unit)).first;
+    return it->second;
 }
 
 Units::Units(const Model& model) {
@@ -169,7 +194,7 @@ Units::Units(const Model& model) {
 double Units::to_si(double value, std::string_view measure_upper, const Model& model,
                     const Instance* unit) const {
     if (unit) {
-        if (auto factor = factor_of(model, *unit)) return value * *factor;
+        if (auto factor = cached_factor(model, *unit)) return value * *factor;
     }
     auto kind = unit_kind_of_measure(measure_upper);
     if (kind.empty()) return value;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace ifc_sidecar::ifc {
 
@@ -39,7 +40,11 @@ public:
                  const Instance* unit) const;
 
 private:
+    std::optional<double> cached_factor(const Model& model, const Instance& unit) const;
+
     std::map<std::string, double, std::less<>> factor_by_kind_;
+    // Not safe from two threads at once, like every lookup of the model.
+    mutable std::unordered_map<const Instance*, std::optional<double>> cached_;
 };
 
 }  // namespace ifc_sidecar::ifc

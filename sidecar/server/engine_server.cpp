@@ -6,6 +6,7 @@
 
 #include "server/page_files.hpp"
 #include "server/refusal_text.hpp"
+#include "server/route_failure.hpp"
 
 namespace ifc_sidecar {
 
@@ -19,6 +20,7 @@ std::optional<int> listen_port(const char* override_value) {
 }
 
 void mount_routes(httplib::Server& server, std::span<const Tool> tools) {
+    install_route_failure_answer(server);
     server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("ok", "text/plain; charset=utf-8");
     });

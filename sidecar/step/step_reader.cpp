@@ -1,5 +1,6 @@
 #include "step/step_reader.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -521,6 +522,27 @@ Header scan(std::string_view text, const SpanVisitor& visit, const HeaderVisitor
         visit(InstanceSpan{span.id, span.type, span.begin + bom, span.end + bom, span.line});
     };
     return Reader(text.substr(bom)).scan(shifted, on_header);
+}
+
+std::size_t instance_count_bound(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\'') {
+            // A quote inside a string is written twice, which reads as a string ending and one
+            // starting at once.
+            auto close = text.find('\'', i + 1);
+            if (close == std::string_view::npos) break;
+            i = close;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            auto close = text.find("*/", i + 2);
+            if (close == std::string_view::npos) break;
+            i = close + 1;
+        } else if (c == ';') {
+            ++count;
+        }
+    }
+    return std::min(count, text.size() / 7 + 1);
 }
 
 std::vector<Value> parse_arguments(std::string_view records) {

@@ -72,6 +72,11 @@ using SpanVisitor = std::function<void(const InstanceSpan&)>;
 // indexes them anyway.
 Header scan(std::string_view text, const SpanVisitor& visit, const HeaderVisitor& on_header = {});
 
+// At least as many as the instances `scan` can report, for reserving their table up front: the
+// ';' that close a statement, outside comments and strings, and never more than the file's size
+// allows, since the shortest instance ("#1=A();") takes seven bytes.
+std::size_t instance_count_bound(std::string_view text);
+
 // The arguments of the records `scan` reported: text.substr(span.begin, span.end - span.begin).
 std::vector<Value> parse_arguments(std::string_view records);
 

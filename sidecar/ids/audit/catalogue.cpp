@@ -1,5 +1,7 @@
 #include "ids/audit/catalogue.hpp"
 
+#include "ids/restriction.hpp"
+
 #include "ids/value_kind.hpp"
 
 namespace ifc_sidecar::ids::audit {
@@ -127,6 +129,11 @@ Words words_for(const Problem& p) {
         case Code::BadPattern:
             return {"el patrón " + q_es(f.found) + " no es una expresión regular de XML Schema",
                     "the pattern " + q_en(f.found) + " is not an XML Schema regular expression"};
+        case Code::PatternTooLong:
+            return {pattern_error_es(PatternError::TooLong, f.found), pattern_error_en(PatternError::TooLong, f.found)};
+        case Code::PatternTooComplex:
+            return {pattern_error_es(PatternError::TooComplex, f.found),
+                    pattern_error_en(PatternError::TooComplex, f.found)};
         case Code::BadLength:
             return {"la longitud " + f.name + " " + q_es(f.found) + " no es un número entero no negativo",
                     "the length " + f.name + " " + q_en(f.found) + " is not a non-negative integer"};
@@ -307,6 +314,10 @@ std::string_view code_id(Code code) {
             return "restriction.unknown-base";
         case Code::BadPattern:
             return "restriction.bad-pattern";
+        case Code::PatternTooLong:
+            return "restriction.pattern-too-long";
+        case Code::PatternTooComplex:
+            return "restriction.pattern-too-complex";
         case Code::BadLength:
             return "restriction.bad-length";
         case Code::BoundNotOfBase:

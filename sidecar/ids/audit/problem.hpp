@@ -59,6 +59,8 @@ enum class Code : std::uint16_t {
     UnknownRestrictionFacet,  // facts.found: the element
     UnknownRestrictionBase,   // facts.found: the base
     BadPattern,               // facts.found: the expression
+    PatternTooLong,           // facts.found: the expression
+    PatternTooComplex,        // facts.found: the expression
     BadLength,                // facts.found: the value; facts.name: length, minLength, maxLength
     BoundNotOfBase,           // facts.found: the bound; facts.name: its kind; facts.expected: base
     EnumerationNotOfBase,     // facts.found: the value; facts.expected: base

@@ -8,6 +8,7 @@
 #include "ids/audit/catalogue.hpp"
 #include "ids/document.hpp"
 #include "ids/document_json.hpp"
+#include "ids/form_text.hpp"
 #include "ids/writer.hpp"
 
 namespace ifc_sidecar::ostrino {
@@ -59,6 +60,39 @@ bool too_large(const httplib::Request& req, httplib::Response& res) {
     return true;
 }
 
+// A form may bring a problem for each of a million entries: the log says the first few and how
+// many more, and the answer lists as many as a person could read.
+constexpr std::size_t kLoggedProblems = 10;
+// The form's reader stops at its own bound and says so in one problem more.
+constexpr std::size_t kAnsweredProblems = ids::kMaxFormProblems + 1;
+
+void log_refusal(const char* what, const json& problems) {
+    for (std::size_t i = 0; i < problems.size() && i < kLoggedProblems; ++i) {
+        const json& problem = problems[i];
+        std::string where = problem.contains("line") && problem["line"].is_number()
+                                ? "line " + problem["line"].dump() + ": "
+                                : "";
+        std::fprintf(stderr, "ostrino: %s refused: %s%s\n", what, where.c_str(),
+                     problem["en"].get<std::string>().c_str());
+    }
+    if (problems.size() > kLoggedProblems)
+        std::fprintf(stderr, "ostrino: %s refused: ... and %zu more problems\n", what,
+                     problems.size() - kLoggedProblems);
+}
+
+// `where`: the key that places a problem ("path" in a form, "line" in a document), left empty
+// in the entry that counts the rest.
+json answered(json problems, const char* where) {
+    if (problems.size() <= kAnsweredProblems) return problems;
+    std::size_t more = problems.size() - kAnsweredProblems;
+    problems.erase(problems.begin() + static_cast<std::ptrdiff_t>(kAnsweredProblems), problems.end());
+    json rest = {{"en", "... and " + std::to_string(more) + " more problems"},
+                 {"es", "... y " + std::to_string(more) + " problemas más"}};
+    rest[where] = std::string(where) == "line" ? json(nullptr) : json("");
+    problems.push_back(std::move(rest));
+    return problems;
+}
+
 void parse(const httplib::Request& req, httplib::Response& res) {
     if (too_large(req, res)) return;
     if (req.body.empty()) return refuse(res, 400, "Falta el documento IDS.");
@@ -67,28 +101,21 @@ void parse(const httplib::Request& req, httplib::Response& res) {
     // that it can be mended here; the editor's next check of the form names its problems.
     if (result.read_whole()) return answer(res, 200, ids::to_json(*result.document));
     json problems = json::array();
-    for (const auto& problem : result.problems) {
-        problems.push_back(problem_entry(problem));
-        std::fprintf(stderr, "ostrino: IDS document refused: %s\n",
-                     ids::audit::full_text(problem, ids::audit::Language::English).c_str());
-    }
-    refuse(res, 422, "El documento IDS no es válido.", std::move(problems));
+    for (const auto& problem : result.problems) problems.push_back(problem_entry(problem));
+    log_refusal("IDS document", problems);
+    refuse(res, 422, "El documento IDS no es válido.", answered(std::move(problems), "line"));
 }
 
 void write(const httplib::Request& req, httplib::Response& res) {
     if (too_large(req, res)) return;
-    json form;
-    try {
-        form = json::parse(req.body);
-    } catch (const json::parse_error& error) {
-        std::fprintf(stderr, "ostrino: IDS form refused: %s\n", error.what());
-        return refuse(
-            res, 400, "El formulario no es un JSON legible.",
-            json::array({{{"path", ""},
-                          {"en", "the body is not JSON (at byte " + std::to_string(error.byte) + ")"},
-                          {"es", "el cuerpo no es JSON (en el byte " + std::to_string(error.byte) + ")"}}}));
+    auto text = ids::read_form_text(req.body);
+    if (!text.form) {
+        std::fprintf(stderr, "ostrino: IDS form refused: %s\n", text.en.c_str());
+        return refuse(res, 400, "El formulario no es un JSON legible.",
+                      json::array({{{"path", ""}, {"en", text.en}, {"es", text.es}}}));
     }
-    auto read = ids::from_json(form);
+    auto read = ids::from_json(*text.form);
+    text.form.reset();
     json problems = json::array();
     for (const auto& problem : read.problems)
         problems.push_back({{"path", problem.path}, {"en", problem.en}, {"es", problem.es}});
@@ -104,9 +131,9 @@ void write(const httplib::Request& req, httplib::Response& res) {
         }
         for (const auto& problem : reread.problems) problems.push_back(problem_entry(problem));
     }
-    for (const auto& problem : problems)
-        std::fprintf(stderr, "ostrino: IDS form refused: %s\n", problem["en"].get<std::string>().c_str());
-    refuse(res, 422, "El formulario IDS no describe un documento válido.", std::move(problems));
+    log_refusal("IDS form", problems);
+    refuse(res, 422, "El formulario IDS no describe un documento válido.",
+           answered(std::move(problems), "path"));
 }
 
 }  // namespace

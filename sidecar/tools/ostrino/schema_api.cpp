@@ -150,14 +150,20 @@ void pattern_route(const httplib::Request& req, httplib::Response& res) {
     json body = json::parse(req.body, nullptr, false);
     if (!body.is_object() || !body.contains("pattern") || !body["pattern"].is_string())
         return answer(res, 400, {{"error", "Envíe {\"pattern\": texto, \"samples\": [textos]}."}});
-    auto pattern = ids::Pattern::compile(body["pattern"].get<std::string>());
+    ids::PatternError why = ids::PatternError::None;
+    auto pattern = ids::Pattern::compile(body["pattern"].get<std::string>(), &why);
     json matches = json::array();
     if (pattern && body.contains("samples") && body["samples"].is_array())
         for (const auto& sample : body["samples"])
             matches.push_back(sample.is_string() && pattern->matches(sample.get<std::string>()));
     json out = {{"valid", pattern.has_value()}, {"matches", std::move(matches)}};
-    if (!pattern)
+    if (!pattern && why == ids::PatternError::Syntax)
         out["error"] = "«" + body["pattern"].get<std::string>() + "» no es un patrón válido de XML Schema.";
+    else if (!pattern) {
+        std::string text = ids::pattern_error_es(why, body["pattern"].get<std::string>());
+        text[0] = 'E';  // "el patrón ..." opens the sentence
+        out["error"] = text + ".";
+    }
     answer(res, 200, out);
 }
 

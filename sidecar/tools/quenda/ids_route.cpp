@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "ids/audit/catalogue.hpp"
@@ -61,6 +62,15 @@ std::pair<int, nlohmann::json> answer_for(const ids::SessionOutcome& outcome) {
     return {422, {{"error", error}, {"problems", std::move(problems)}}};
 }
 
+// The last line of a streamed check that could not finish.
+nlohmann::json failure_line(const std::string& model_name, const std::exception& error) {
+    bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+    return {
+        {"status", memory ? 507 : 500},
+        {"error", memory ? "No hay memoria suficiente para comprobar el modelo «" + model_name + "»."
+                         : "La comprobación del modelo «" + model_name + "» falló por un error interno."}};
+}
+
 void answer_error(httplib::Response& res, int status, const std::string& message) {
     res.status = status;
     res.set_content(dump({{"error", message}}), "application/json; charset=utf-8");
@@ -98,14 +108,22 @@ void mount_ids_check(httplib::Server& server, const std::string& base) {
                     std::string text = dump(json) + "\n";
                     return sink.write(text.data(), text.size());
                 };
-                auto outcome = ids::run_check(
-                    job->model_name, std::move(job->model), job->documents,
-                    [&](std::string_view stage, std::size_t done, std::size_t total) {
-                        line({{"progress", {{"stage", stage}, {"done", done}, {"total", total}}}});
-                    });
-                auto [status, body] = answer_for(outcome);
-                body["status"] = status;
-                line(body);
+                // The provider runs outside the server's own guard of routes: anything thrown here
+                // would end the engine. The page reads the last line as the answer.
+                try {
+                    auto outcome = ids::run_check(
+                        job->model_name, std::move(job->model), job->documents,
+                        [&](std::string_view stage, std::size_t done, std::size_t total) {
+                            line({{"progress", {{"stage", stage}, {"done", done}, {"total", total}}}});
+                        });
+                    auto [status, body] = answer_for(outcome);
+                    body["status"] = status;
+                    line(body);
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "quenda: IDS check of %s failed: %s\n", job->model_name.c_str(),
+                                 error.what());
+                    line(failure_line(job->model_name, error));
+                }
                 sink.done();
                 return true;
             });

@@ -28,9 +28,15 @@ fs::path temp_file(const std::string& name) {
     return scratch.file(name);
 }
 
-// Standard error goes with the output, unless the output must stay whole (JSON).
+// The checker runs held to 1.5 GB of address space, as on a busy machine (not under the address
+// sanitizer, whose shadow memory needs more). Standard error goes with the output, unless the
+// output must stay whole (JSON).
 Run run(const std::string& arguments, bool with_errors = true) {
-    return test_support::run_command("'" IFC_CHECK_BIN "' " + arguments +
+    std::string limit = "ulimit -v 1500000 && ";
+#if defined(__SANITIZE_ADDRESS__)
+    limit.clear();
+#endif
+    return test_support::run_command(limit + "'" IFC_CHECK_BIN "' " + arguments +
                                      (with_errors ? " 2>&1" : " 2>/dev/null"));
 }
 
@@ -277,6 +283,47 @@ TEST(IfcCheck, AuditsDocumentsWithoutAModel) {
             EXPECT_NE(result.output.find(line), std::string::npos) << c.arguments << "\n" << result.output;
     }
     for (const auto& path : {sound, faulty, broken}) fs::remove(path);
+}
+
+// Models made to cost more than their size: each is answered with its documented status and a
+// report of its size, never by an abort (status 134 and no words).
+TEST(IfcCheck, HostileModelsEndWithTheirStatusAndAShortReport) {
+    const fs::path fixtures = SIDECAR_FIXTURES_DIR;
+    const std::string ids = "'" + (fixtures / "wall_material.ids").string() + "'";
+    auto comment = temp_file("semicolons.ifc");
+    {
+        std::ofstream out(comment, std::ios::binary);
+        out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(),(),'','','');\n"
+               "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n/*"
+            << std::string(30'000'000, ';') << "*/\nENDSEC;\nEND-ISO-10303-21;\n";
+    }
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"material set listing itself nine times",
+         "'" + (fixtures / "self_listing_material.ifc").string() + "' " + ids, 1,
+         "FAIL  Walls of brick: 1 applicable, 0 passed, 1 failed"},
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs more address space than the limit leaves
+        // The instance table was reserved for every ';': 1.7 GB for this 30 MB comment.
+        {"data that is a comment full of ';', in 1.5 GB", "'" + comment.string() + "' " + ids, 1,
+         "FAIL  Walls of brick: 0 applicable"},
+#endif
+    };
+    for (const auto& c : cases) {
+        auto result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output.substr(0, 400);
+        EXPECT_NE(result.output.find(c.output), std::string::npos) << c.name << "\n"
+                                                                   << result.output.substr(0, 400);
+        EXPECT_LT(result.output.size(), 4096u) << c.name;
+    }
+    auto json = run("--json '" + (fixtures / "self_listing_material.ifc").string() + "' " + ids);
+    EXPECT_NE(json.output.find("el material Capas no está entre los permitidos: Ladrillo"), std::string::npos)
+        << json.output.substr(0, 400);
+    EXPECT_LT(json.output.size(), 8192u) << "one name, once";
+    fs::remove(comment);
 }
 
 }  // namespace
