@@ -130,7 +130,8 @@ Words words_for(const Problem& p) {
             return {"el patrón " + q_es(f.found) + " no es una expresión regular de XML Schema",
                     "the pattern " + q_en(f.found) + " is not an XML Schema regular expression"};
         case Code::PatternTooLong:
-            return {pattern_error_es(PatternError::TooLong, f.found), pattern_error_en(PatternError::TooLong, f.found)};
+            return {pattern_error_es(PatternError::TooLong, f.found),
+                    pattern_error_en(PatternError::TooLong, f.found)};
         case Code::PatternTooComplex:
             return {pattern_error_es(PatternError::TooComplex, f.found),
                     pattern_error_en(PatternError::TooComplex, f.found)};
