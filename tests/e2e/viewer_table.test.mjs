@@ -6,7 +6,8 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { answerDialog, dialogsAsked, startAppWithDownloads, typePath, until } from "./lib/save_dialog.mjs";
+import { answerDialog, dialogsAsked, startAppWithDownloads, typePath } from "./lib/save_dialog.mjs";
+import { until } from "../support/until.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FEET = path.resolve(here, "..", "pages", "fixtures", "documented-wall-ft.ifc");

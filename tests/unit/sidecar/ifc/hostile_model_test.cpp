@@ -123,7 +123,7 @@ TEST(IfcHostileModel, ACommentFullOfSemicolonsReservesNothing) {
 TEST(IfcHostileModel, AReportStaysInProportionWhenElementsShareALongValue) {
     std::string data =
         "#1=IFCWALLTYPE('0eA6m4fELI9QBIhP3wiLAp',$,$,$,$,(#2),$,$,'Fachada',.USERDEFINED.);\n"
-        "#2=IFCPROPERTYSET('1n81bO_6nGjgypJwWUVavJ',$,'Pset_Muro',$,(#3));\n"
+        "#2=IFCPROPERTYSET('1n81bO_6nGjgypJwWUVavJ',$,'Muro_Datos',$,(#3));\n"
         "#3=IFCPROPERTYSINGLEVALUE('Material',$,IFCLABEL('" +
         std::string(100'000, 'x') + "\u00e9'),$);\n#4=IFCRELDEFINESBYTYPE('05rScmOVzMoQXOfbYdtLYj',$,$,$,(";
     std::string walls;
@@ -141,7 +141,7 @@ TEST(IfcHostileModel, AReportStaysInProportionWhenElementsShareALongValue) {
   <info><title>Muros</title></info>
   <specifications><specification name="Muros" ifcVersion="IFC4">
     <applicability><entity><name><simpleValue>IFCWALL</simpleValue></name></entity></applicability>
-    <requirements><property dataType="IFCLABEL"><propertySet><simpleValue>Pset_Muro</simpleValue></propertySet>
+    <requirements><property dataType="IFCLABEL"><propertySet><simpleValue>Muro_Datos</simpleValue></propertySet>
       <baseName><simpleValue>Material</simpleValue></baseName><value><simpleValue>Ladrillo</simpleValue></value>
     </property></requirements>
   </specification></specifications>
